@@ -1,0 +1,168 @@
+#include "levelcodefile.h"
+#include "testsupport.h"
+#include "widget.h"
+
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+
+// In the table, a value that the settings store does not hold at all.
+const QString absent = QStringLiteral("(absent)");
+const QString warning1 = QStringLiteral(
+    "Error1 | Vantrel installation not found. | warning icon | OK button | no parent");
+const QString warning2 = QStringLiteral(
+    "Error2 | Vantrel installation not found. | warning icon | OK button | no parent");
+
+// A stand-in for the emulator: it notes its working directory and arguments, one a line.
+const QByteArray standIn
+    = "#!/bin/sh\n"
+      "{ pwd -P; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; }"
+      " > \"$LAUNCH_RECORD.part\"\n"
+      "mv \"$LAUNCH_RECORD.part\" \"$LAUNCH_RECORD\"\n";
+
+bool placeStandIn(const QString &path)
+{
+    return QDir().mkpath(QFileInfo(path).path()) && writeBytes(path, standIn)
+        && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+class TestLaunch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void launch_data();
+    void launch();
+};
+
+void TestLaunch::launch_data()
+{
+    QTest::addColumn<QString>("dosboxFolder");
+    QTest::addColumn<QString>("gamePath");
+    QTest::addColumn<QStringList>("warnings");
+    // Where the emulator must have been started from, and in which folder; "" when not at all.
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("workingDirectory");
+
+    // <T> stands for the test's own folder, which is also where the launcher is started.
+    QTest::newRow("both present") << QStringLiteral("<T>/dosbox") << QStringLiteral("<T>/game")
+                                  << QStringList() << QStringLiteral("<T>/dosbox\\DOSBox.exe")
+                                  << QStringLiteral("<T>/dosbox");
+    QTest::newRow("marker in capitals") << QStringLiteral("NIE MA") << QStringLiteral("<T>/game")
+                                        << QStringList { warning1 } << QString() << QString();
+    QTest::newRow("both absent") << absent << absent << QStringList { warning1 } << QString()
+                                 << QString();
+    QTest::newRow("path absent") << QStringLiteral("<T>/dosbox") << absent
+                                 << QStringList { warning2 } << QString() << QString();
+    QTest::newRow("path holds the marker")
+        << QStringLiteral("<T>/dosbox") << QStringLiteral("Nie Ma") << QStringList { warning2 }
+        << QString() << QString();
+    QTest::newRow("marker with more text is a value")
+        << QStringLiteral("<T>/nie ma") << QStringLiteral("<T>/game") << QStringList()
+        << QStringLiteral("<T>/nie ma\\DOSBox.exe") << QStringLiteral("<T>/nie ma");
+    QTest::newRow("empty emulator folder")
+        << QString() << QStringLiteral("<T>/game") << QStringList()
+        << QStringLiteral("\\DOSBox.exe") << QStringLiteral("<T>");
+    QTest::newRow("folders ending in a backslash")
+        << QStringLiteral("<T>/dosbox\\") << QStringLiteral("<T>/game\\") << QStringList()
+        << QStringLiteral("<T>/dosbox\\\\DOSBox.exe") << QStringLiteral("<T>/dosbox\\");
+    QTest::newRow("folders with blanks")
+        << QStringLiteral("<T>/Program Files/DOS Box") << QStringLiteral("<T>/My Games/Zel kor")
+        << QStringList() << QStringLiteral("<T>/Program Files/DOS Box\\DOSBox.exe")
+        << QStringLiteral("<T>/Program Files/DOS Box");
+    QTest::newRow("shell metacharacters")
+        << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|")
+        << QStringLiteral("<T>/game \"$(touch pwned)\" ; 'rm' > x") << QStringList()
+        << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|\\DOSBox.exe")
+        << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|");
+}
+
+void TestLaunch::launch()
+{
+    QFETCH(QString, dosboxFolder);
+    QFETCH(QString, gamePath);
+    QFETCH(QStringList, warnings);
+    QFETCH(QString, program);
+    QFETCH(QString, workingDirectory);
+
+    WorkingDirectory dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    for (QString *value : { &dosboxFolder, &gamePath, &program, &workingDirectory })
+        value->replace(QLatin1String("<T>"), root);
+    const QString levelCodePath = root + QLatin1Char('/') + levelCodeFileName;
+    QVERIFY(writeBytes(levelCodePath, "[autoexec]\nzelkor 12\n"));
+
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, root + QLatin1String("/user"));
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::SystemScope, root + QLatin1String("/system"));
+    {
+        QSettings store(root + QLatin1String("/user/Pellucor/TORVANIQ.conf"), QSettings::IniFormat);
+        if (dosboxFolder != absent)
+            store.setValue(QStringLiteral("DOSBOXFOLDER"), dosboxFolder);
+        if (gamePath != absent)
+            store.setValue(QStringLiteral("PATH"), gamePath);
+    }
+
+    const QString record = root + QLatin1String("/launch-record");
+    qputenv("LAUNCH_RECORD", QFile::encodeName(record));
+    const QByteArray searchPath = qgetenv("PATH");
+    if (program.startsWith(QLatin1Char('/'))) {
+        QVERIFY(placeStandIn(program));
+    } else if (!program.isEmpty()) {
+        // Without a folder the program is looked up on the search path.
+        QVERIFY(placeStandIn(root + QLatin1String("/bin/") + program));
+        qputenv("PATH", QFile::encodeName(root + QLatin1String("/bin:")) + searchPath);
+    }
+    if (!workingDirectory.isEmpty())
+        QVERIFY(QDir().mkpath(workingDirectory));
+
+    Widget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *edit = qobject_cast<QLineEdit *>(window.layout()->itemAt(1)->widget());
+    auto *button = qobject_cast<QPushButton *>(window.layout()->itemAt(2)->widget());
+    QVERIFY(edit && button);
+    edit->setText(QStringLiteral("NEW 1"));
+    {
+        ModalBoxWatcher watcher;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(watcher.boxes, warnings);
+    }
+    qputenv("PATH", searchPath);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(readBytes(levelCodePath), QByteArray("[autoexec]\nzelkor NEW 1\n"));
+
+    if (program.isEmpty()) {
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(record));
+    } else {
+        QTRY_VERIFY(QFileInfo::exists(record));
+        const QStringList expected = {
+            workingDirectory,
+            QStringLiteral("-conf"),
+            gamePath + QLatin1String("\\dosbox_zelkor.conf"),
+            QStringLiteral("-conf"),
+            gamePath + QLatin1String("\\dosbox_zelkor_vorrisk.conf"),
+            QStringLiteral("-noconsole"),
+            QStringLiteral("-c \"exit\""),
+        };
+        QCOMPARE(QString::fromUtf8(readBytes(record)).split(QLatin1Char('\n')),
+            expected + QStringList { QString() });
+    }
+    QDirIterator files(root, { QStringLiteral("pwned"), QStringLiteral("x") }, QDir::Files,
+        QDirIterator::Subdirectories);
+    QVERIFY2(!files.hasNext(), "a settings value was run by a shell");
+}
+
+QTEST_MAIN(TestLaunch)
+#include "tst_launch.moc"

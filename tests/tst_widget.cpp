@@ -1,0 +1,143 @@
+#include "levelcodefile.h"
+#include "testsupport.h"
+#include "widget.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace TestSupport;
+
+class TestWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void controlsStandInOrder();
+    void entryHoldsCodeFromFile_data();
+    void entryHoldsCodeFromFile();
+    void returnInEntryStartsNothing();
+    void closingEndsTheEventLoopWithZero();
+
+private:
+    QTemporaryDir emptySettings;
+};
+
+namespace {
+
+template <typename T> T *control(const Widget &window, int index)
+{
+    QLayoutItem *item = window.layout() ? window.layout()->itemAt(index) : nullptr;
+    return item ? qobject_cast<T *>(item->widget()) : nullptr;
+}
+
+} // namespace
+
+void TestWidget::initTestCase()
+{
+    // Whatever a test does, no settings of the machine's may start anything.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, emptySettings.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, emptySettings.path());
+}
+
+void TestWidget::controlsStandInOrder()
+{
+    WorkingDirectory dir;
+    QVERIFY(writeBytes(levelCodeFileName, "zelkor 12\n"));
+    Widget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QVERIFY(qobject_cast<QVBoxLayout *>(window.layout()));
+    QCOMPARE(window.layout()->count(), 3);
+    auto *label = control<QLabel>(window, 0);
+    auto *edit = control<QLineEdit>(window, 1);
+    auto *button = control<QPushButton>(window, 2);
+    QVERIFY(label && edit && button);
+    QCOMPARE(label->text(), QStringLiteral("Enter Vorrisk Level Code:"));
+    QCOMPARE(edit->text(), QStringLiteral("12"));
+    QCOMPARE(button->text(), QStringLiteral("Launch Game"));
+    QVERIFY(label->geometry().bottom() < edit->geometry().top());
+    QVERIFY(edit->geometry().bottom() < button->geometry().top());
+    QCOMPARE(label->parentWidget(), &window);
+    QVERIFY(window.windowTitle().isEmpty());
+    QVERIFY(!button->isDefault());
+}
+
+void TestWidget::entryHoldsCodeFromFile_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("code in file") << true << QByteArray("[autoexec]\n ZELKOR  12 AB\n")
+                                  << QStringLiteral("AB");
+    QTest::newRow("missing file") << false << QByteArray() << QString();
+    QTest::newRow("empty file") << true << QByteArray() << QString();
+    QTest::newRow("no level-code line") << true << QByteArray("[autoexec]\n") << QString();
+}
+
+void TestWidget::entryHoldsCodeFromFile()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, code);
+
+    WorkingDirectory dir;
+    if (fileExists)
+        QVERIFY(writeBytes(levelCodeFileName, content));
+    Widget window;
+    QLineEdit *edit = control<QLineEdit>(window, 1);
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), code);
+    QVERIFY(edit->isEnabled() && !edit->isReadOnly());
+    QCOMPARE(QFileInfo::exists(levelCodeFileName), fileExists);
+}
+
+void TestWidget::returnInEntryStartsNothing()
+{
+    WorkingDirectory dir;
+    QVERIFY(writeBytes(levelCodeFileName, "  zelkor 12\n"));
+    Widget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLineEdit *edit = control<QLineEdit>(window, 1);
+    QVERIFY(edit);
+
+    ModalBoxWatcher watcher;
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("77"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+    QTest::qWait(100);
+
+    QCOMPARE(edit->text(), QStringLiteral("77"));
+    QVERIFY(window.isVisible());
+    QCOMPARE(watcher.boxes, QStringList());
+    QCOMPARE(readBytes(levelCodeFileName), QByteArray("  zelkor 12\n"));
+}
+
+void TestWidget::closingEndsTheEventLoopWithZero()
+{
+    WorkingDirectory dir;
+    QVERIFY(writeBytes(levelCodeFileName, "  zelkor 12\n"));
+    Widget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTimer::singleShot(0, &window, &QWidget::close);
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    stuck.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(readBytes(levelCodeFileName), QByteArray("  zelkor 12\n"));
+}
+
+QTEST_MAIN(TestWidget)
+#include "tst_widget.moc"
