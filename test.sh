@@ -5,7 +5,7 @@ set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$project_dir/scripts/common.sh"
 
-ensure_packages "${build_packages[@]}" qtbase5-dev clang-format xvfb xauth xdotool x11-utils \
+ensure_packages "${build_packages[@]}" qtbase5-dev clang-format xvfb xdotool python3 \
     util-linux
 
 run_suite() {
