@@ -47,17 +47,16 @@ start_launcher() {
         || fail "the launcher's window did not appear: $(cat "$work/launcher.log")"
 }
 
-# Waits for the launcher to end and prints its exit status.
-launcher_status() {
+# Waits for the launcher to end and sets status to its exit status.
+wait_for_launcher() {
     for _ in $(seq 200); do
         kill -0 "$launcher_pid" 2>/dev/null || break
         sleep 0.1
     done
     kill -0 "$launcher_pid" 2>/dev/null && fail "the launcher did not end"
-    local status=0
+    status=0
     wait "$launcher_pid" || status=$?
     launcher_pid=
-    echo "$status"
 }
 
 mkdir -p "$work/game" "$work/dosbox" "$work/config/Pellucor"
@@ -78,7 +77,7 @@ chmod +x "$work/dosbox\\DOSBox.exe"
 echo "closing the window leaves everything as it was"
 start_launcher
 python3 "$here/close-window.py" "$window"
-status=$(launcher_status)
+wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after closing the window"
 [ "$(cat "$work/game/dosbox_zelkor_vorrisk.conf")" = "$(printf '[autoexec]\r\n  zelkor   11\r\nexit\r')" ] \
     || fail "closing the window changed the level-code file"
@@ -92,7 +91,7 @@ xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 20 'NEW42'
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 20)) click 1
-status=$(launcher_status)
+wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after Launch Game: $(cat "$work/launcher.log")"
 
 expected_file=$(printf '[autoexec]\nzelkor NEW42\nexit')
