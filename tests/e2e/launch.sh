@@ -23,7 +23,7 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb xdotool python3; do
+for tool in Xvfb xdotool xprop python3; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (./test.sh installs it)"
 done
 
@@ -84,6 +84,14 @@ wait_for_launcher
 sleep 0.3
 [ -e "$work/record" ] && fail "closing the window started the emulator"
 
+echo "the window carries the launcher's icon in the sizes X takes"
+start_launcher
+icon_sizes=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' ')
+[ "$icon_sizes" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) " ] \
+    || fail "window icons: $icon_sizes"
+python3 "$here/close-window.py" "$window"
+wait_for_launcher
+
 echo "typing a code and clicking Launch Game stores it and starts the emulator"
 start_launcher
 xdotool windowfocus --sync "$window"
@@ -112,4 +120,4 @@ $work/game\\dosbox_zelkor_vorrisk.conf
 [ "$(cat "$work/record")" = "$expected_record" ] \
     || fail "the emulator was started as: $(cat "$work/record")"
 
-echo "2 passed, 0 failed"
+echo "3 passed, 0 failed"

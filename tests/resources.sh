@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Checks the icon and the files that make the launcher a program of its platform: the Windows
+# icon file and resource script, the Linux desktop entry, and what `cmake --install` puts where.
+#
+# usage: resources.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+source_dir=$1
+build_dir=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+pass() {
+    echo "PASS: $*"
+    passed=$((passed + 1))
+}
+
+echo "the icon file holds exactly the seven images"
+icotool --list "$source_dir/resources/vorrisk-launcher.ico" \
+    | sed -E 's/.*--width=([0-9]+) --height=([0-9]+) --bit-depth=([0-9]+).*/\1x\2@\3/' \
+    | sort >"$work/images"
+printf '%s\n' 16x16@32 16x16@8 256x256@32 32x32@32 32x32@8 48x48@32 48x48@8 | sort >"$work/expected"
+diff -u "$work/expected" "$work/images" || fail "the icon's images differ"
+pass "icon images"
+
+echo "the resource script compiles and names the icon IDI_ICON1"
+x86_64-w64-mingw32-windres --preprocessor=cpp -I "$source_dir/resources" \
+    "$source_dir/resources/vorrisk-launcher.rc" -O res -o "$work/launcher.res"
+x86_64-w64-mingw32-windres -i "$work/launcher.res" -O rc >"$work/decompiled.rc"
+grep -q '^"IDI_ICON1" 14 /\* RT_GROUP_ICON \*/' "$work/decompiled.rc" \
+    || fail "no icon group named IDI_ICON1"
+[ "$(grep -c '^[0-9]* 3 /\* RT_ICON \*/' "$work/decompiled.rc")" = 7 ] \
+    || fail "the compiled resources do not hold seven icon images"
+pass "resource script"
+
+echo "the desktop entry is valid"
+desktop-file-validate "$source_dir/resources/vorrisk-launcher.desktop"
+pass "desktop entry"
+
+echo "cmake --install puts the program, its desktop entry and its icons in place"
+DESTDIR="$work/root" cmake --install "$build_dir" --prefix /usr >/dev/null
+for file in bin/vorrisk-launcher share/applications/vorrisk-launcher.desktop \
+    share/icons/hicolor/16x16/apps/vorrisk-launcher.png \
+    share/icons/hicolor/32x32/apps/vorrisk-launcher.png \
+    share/icons/hicolor/48x48/apps/vorrisk-launcher.png \
+    share/icons/hicolor/256x256/apps/vorrisk-launcher.png \
+    share/icons/hicolor/scalable/apps/vorrisk-launcher.svg; do
+    [ -f "$work/root/usr/$file" ] || fail "not installed: $file"
+done
+[ -x "$work/root/usr/bin/vorrisk-launcher" ] || fail "the installed program is not executable"
+for size in 16 32 48 256; do
+    identify -format '%wx%h' "$work/root/usr/share/icons/hicolor/${size}x${size}/apps/vorrisk-launcher.png" \
+        | grep -qx "${size}x${size}" || fail "the ${size}x${size} theme icon has another size"
+done
+pass "install"
+
+echo "$passed passed, 0 failed"
