@@ -6,7 +6,7 @@ project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$project_dir/scripts/common.sh"
 
 ensure_packages "${build_packages[@]}" qtbase5-dev clang-format xvfb xdotool x11-utils python3 \
-    icoutils binutils-mingw-w64-x86-64 desktop-file-utils imagemagick \
+    icoutils binutils-mingw-w64-x86-64 desktop-file-utils imagemagick dosbox \
     util-linux
 
 run_suite() {

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The demo that ./run.sh shows, without a person: the launcher on the demo game folder stores a
+# typed code and starts the real DOSBox, whose stand-in game notes the code it was given on the
+# demo drive; a key press then ends the game and the emulator.
+#
+# usage: demo.sh LAUNCHER
+set -euo pipefail
+launcher=$(realpath "$1")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d)
+. "$here/x11.sh"
+dosbox_pid=
+trap '[ -n "$dosbox_pid" ] && kill "$dosbox_pid" 2>/dev/null; stop_x11_processes; rm -rf "$work"' EXIT
+
+require_tools Xvfb xdotool dosbox
+start_xvfb
+"$here/../../scripts/make-demo.sh" "$work/demo"
+demo=$work/demo
+mkdir "$work/home"
+
+echo "the demo folder holds the starting code"
+grep -qx 'zelkor 12345' "$demo/game/dosbox_zelkor_vorrisk.conf" || fail "no starting code"
+
+echo "Launch Game runs the demo game in DOSBox with the typed code"
+# DOSBox keeps its own settings under HOME; the dummy audio driver needs no sound card.
+start_launcher "$demo/game" XDG_CONFIG_HOME="$demo/settings" HOME="$work/home" \
+    SDL_AUDIODRIVER=dummy
+type_code_and_launch D3MO7
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after Launch Game: $(cat "$work/launcher.log")"
+grep -qx 'zelkor D3MO7' "$demo/game/dosbox_zelkor_vorrisk.conf" || fail "the code was not stored"
+
+dosbox_window=$(timeout 30 xdotool search --sync --onlyvisible --class dosbox | head -n1) \
+    || fail "no DOSBox window appeared"
+dosbox_pid=$(xdotool getwindowpid "$dosbox_window")
+wait_for_file "$demo/drive/LASTCODE.TXT" 30 || fail "the demo game did not run"
+[ "$(tr -d '\r' <"$demo/drive/LASTCODE.TXT")" = D3MO7 ] \
+    || fail "the demo game was given: $(cat "$demo/drive/LASTCODE.TXT")"
+
+echo "a key ends the demo game, and DOSBox ends after it"
+xdotool windowfocus --sync "$dosbox_window"
+# The game may not be waiting for the key yet: press until it ends.
+for _ in $(seq 30); do
+    kill -0 "$dosbox_pid" 2>/dev/null || break
+    xdotool key space
+    sleep 0.5
+done
+kill -0 "$dosbox_pid" 2>/dev/null && fail "DOSBox did not end after the game"
+dosbox_pid=
+
+echo "3 passed, 0 failed"

@@ -1,0 +1,81 @@
+# Shared by the end-to-end tests: a private X server, the launcher started on it, and waiting for
+# it to end. The sourcing script sets `work` (a scratch folder) and `launcher` first.
+
+xvfb_pid=
+launcher_pid=
+status=
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+stop_x11_processes() {
+    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is not installed (./test.sh installs it)"
+    done
+}
+
+# Xvfb picks a free display itself and names it once it is ready.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    local _
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$work/display")"
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+}
+
+# start_launcher FOLDER [VARIABLE=VALUE ...]: starts the launcher in FOLDER with those variables
+# set and waits for its window; sets launcher_pid and window.
+start_launcher() {
+    local folder=$1
+    shift
+    (cd "$folder" && exec env "$@" "$launcher" 2>"$work/launcher.log") &
+    launcher_pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$launcher_pid" | head -n1) \
+        || fail "the launcher's window did not appear: $(cat "$work/launcher.log")"
+}
+
+# type_code_and_launch CODE: replaces the code in the entry by typing and clicks Launch Game.
+type_code_and_launch() {
+    xdotool windowfocus --sync "$window"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$1"
+    local WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 20)) click 1
+}
+
+# Waits for the launcher to end and sets status to its exit status.
+wait_for_launcher() {
+    local _
+    for _ in $(seq 200); do
+        kill -0 "$launcher_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$launcher_pid" 2>/dev/null && fail "the launcher did not end"
+    status=0
+    wait "$launcher_pid" || status=$?
+    launcher_pid=
+}
+
+# wait_for_file PATH SECONDS
+wait_for_file() {
+    local _
+    for _ in $(seq $(($2 * 10))); do
+        [ -e "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
