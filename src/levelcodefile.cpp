@@ -1,9 +1,13 @@
 #include "levelcodefile.h"
 
 #include <QFile>
+#include <QLatin1String>
 #include <QSaveFile>
-#include <QStringList>
+#include <QStringView>
 
+#include <array>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -20,11 +24,11 @@ namespace {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
 using Encoding = QStringConverter::Encoding;
 
-QString decode(const QByteArray &bytes, Encoding encoding, bool *ok)
+QString decode(const char *data, qsizetype size, Encoding encoding, bool *ok)
 {
     QStringDecoder decoder(
         encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(QByteArrayView(data, size));
     *ok = !decoder.hasError();
     return text;
 }
@@ -54,10 +58,10 @@ QTextCodec *codecFor(Encoding encoding)
                               : QTextCodec::codecForName(names[encoding]);
 }
 
-QString decode(const QByteArray &bytes, Encoding encoding, bool *ok)
+QString decode(const char *data, qsizetype size, Encoding encoding, bool *ok)
 {
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    QString text = codecFor(encoding)->toUnicode(bytes.constData(), bytes.size(), &state);
+    QString text = codecFor(encoding)->toUnicode(data, int(size), &state);
     *ok = state.invalidChars == 0 && state.remainingChars == 0;
     return text;
 }
@@ -69,18 +73,30 @@ QByteArray encode(const QString &text, Encoding encoding)
 }
 #endif
 
-// The file's lines, without their line feeds, and how to turn them back into the same bytes.
-struct LevelCodeText
+// The file as read, and how to turn text back into bytes of the same kind. When every byte is
+// one character (ASCII, which every 8-bit encoding reads alike, or Latin-1), the bytes are the
+// text and are worked on as they are; otherwise the decoded text is.
+struct LevelCodeFile
 {
-    QStringList lines;
+    QByteArray bytes;
+    QString text;
+    bool bytesAreText = false;
     QByteArray byteOrderMark;
     Encoding encoding = Encoding::System;
 };
 
+bool isAscii(const QByteArray &bytes)
+{
+    uchar seen = 0;
+    for (const char c : bytes)
+        seen |= uchar(c);
+    return seen < 0x80;
+}
+
 // Text is in the system's 8-bit encoding unless a byte-order mark names a Unicode one. Bytes that
 // are not valid in that encoding make the whole file Latin-1, where every byte is one character
 // and comes back unchanged.
-LevelCodeText decodeText(const QByteArray &bytes)
+void decodeFile(LevelCodeFile *file)
 {
     struct Mark
     {
@@ -96,85 +112,229 @@ LevelCodeText decodeText(const QByteArray &bytes)
         { QByteArrayLiteral("\xFE\xFF"), Encoding::Utf16BE },
     };
 
-    LevelCodeText result;
     for (const Mark &mark : marks) {
-        if (bytes.startsWith(mark.bytes)) {
-            result.byteOrderMark = mark.bytes;
-            result.encoding = mark.encoding;
+        if (file->bytes.startsWith(mark.bytes)) {
+            file->byteOrderMark = mark.bytes;
+            file->encoding = mark.encoding;
             break;
         }
     }
-    bool ok = false;
-    QString text = decode(bytes.mid(result.byteOrderMark.size()), result.encoding, &ok);
-    if (!ok) {
-        result.byteOrderMark.clear();
-        result.encoding = Encoding::Latin1;
-        text = QString::fromLatin1(bytes);
+    if (file->byteOrderMark.isEmpty() && isAscii(file->bytes)) {
+        file->bytesAreText = true;
+        return;
     }
-
-    result.lines = text.split(QLatin1Char('\n'));
-    if (result.lines.constLast().isEmpty())
-        result.lines.removeLast();
-    return result;
+    bool ok = false;
+    const qsizetype markSize = file->byteOrderMark.size();
+    file->text = decode(
+        file->bytes.constData() + markSize, file->bytes.size() - markSize, file->encoding, &ok);
+    if (!ok) {
+        file->text.clear();
+        file->bytesAreText = true;
+        file->byteOrderMark.clear();
+        file->encoding = Encoding::Latin1;
+    }
 }
 
-bool readLevelCodeFile(LevelCodeText *text)
+bool readLevelCodeFile(LevelCodeFile *file)
 {
-    QFile file(levelCodeFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile device(levelCodeFileName);
+    if (!device.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    file->bytes = device.readAll();
+    if (device.error() != QFileDevice::NoError)
         return false;
-    *text = decodeText(bytes);
+    decodeFile(file);
     return true;
 }
 
-bool isLevelCodeLine(const QString &simplifiedLine)
+// The line rules below work alike on one-byte characters (char, read as Latin-1) and on QChar.
+
+bool isSpace(char c)
 {
-    return simplifiedLine.startsWith(QLatin1String("zelkor"), Qt::CaseInsensitive);
+    return QChar::fromLatin1(c).isSpace();
+}
+bool isSpace(QChar c)
+{
+    return c.isSpace();
+}
+
+QLatin1String view(const char *begin, const char *end)
+{
+    return QLatin1String(begin, end);
+}
+QStringView view(const QChar *begin, const QChar *end)
+{
+    return QStringView(begin, end);
+}
+
+QString toString(const char *begin, const char *end)
+{
+    return QString(view(begin, end));
+}
+QString toString(const QChar *begin, const QChar *end)
+{
+    return view(begin, end).toString();
+}
+
+template <typename Char>
+Char fromAscii(char c)
+{
+    if constexpr (std::is_same_v<Char, char>)
+        return c;
+    else
+        return QLatin1Char(c);
+}
+
+const char *findLineFeed(const char *begin, const char *end)
+{
+    const void *found = std::memchr(begin, '\n', size_t(end - begin));
+    return found ? static_cast<const char *>(found) : end;
+}
+const QChar *findLineFeed(const QChar *begin, const QChar *end)
+{
+    const qsizetype found = view(begin, end).indexOf(QLatin1Char('\n'));
+    return found < 0 ? end : begin + found;
+}
+
+// Calls visit(begin, end) for each line of [data, data + size), without its line feed; a line
+// feed at the very end starts no further line. Stops early when visit returns false.
+template <typename Char, typename Visit>
+void forEachLine(const Char *data, qsizetype size, Visit visit)
+{
+    const Char *const end = data + size;
+    for (const Char *begin = data; begin < end;) {
+        const Char *lineEnd = findLineFeed(begin, end);
+        if (!visit(begin, lineEnd))
+            return;
+        begin = lineEnd + 1;
+    }
+}
+
+template <typename Char>
+const Char *skipSpace(const Char *begin, const Char *end)
+{
+    while (begin != end && isSpace(*begin))
+        ++begin;
+    return begin;
+}
+
+// Copies [begin, end) to out as QString::simplified() would leave it: no whitespace at either
+// end, and a single blank for every inner run of whitespace. out may be begin itself, since the
+// copy never gets ahead of what it reads. Returns the end of what it wrote.
+template <typename Char>
+Char *copySimplified(const Char *begin, const Char *end, Char *out)
+{
+    Char *const start = out;
+    for (const Char *c = skipSpace(begin, end); c != end; c = skipSpace(c, end)) {
+        if (out != start)
+            *out++ = fromAscii<Char>(' ');
+        do
+            *out++ = *c++;
+        while (c != end && !isSpace(*c));
+    }
+    return out;
+}
+
+// Blanks cannot make or break the prefix, so a line need not be simplified to be recognised.
+template <typename Char>
+bool isLevelCodeLine(const Char *begin, const Char *end)
+{
+    return view(skipSpace(begin, end), end)
+        .startsWith(QLatin1String("zelkor"), Qt::CaseInsensitive);
+}
+
+template <typename Char>
+QString findCode(const Char *data, qsizetype size)
+{
+    QString line;
+    forEachLine(data, size, [&line](const Char *begin, const Char *end) {
+        if (!isLevelCodeLine(begin, end))
+            return true;
+        line = toString(begin, end).simplified();
+        return false;
+    });
+    const qsizetype blank = line.lastIndexOf(QLatin1Char(' '));
+    return blank < 0 ? QString() : line.mid(blank + 1);
+}
+
+// Simplifies every line of text, replaces each level-code line by codeLine and ends every line
+// with a line feed.
+template <typename Text>
+Text rewriteLines(Text text, const Text &codeLine)
+{
+    using Char = std::remove_const_t<std::remove_reference_t<decltype(*text.constData())>>;
+    const auto copy = [](Char *to, const Char *from, qsizetype count) {
+        std::memcpy(static_cast<void *>(to), from, size_t(count) * sizeof(Char));
+    };
+
+    // Simplifying never lengthens a line, so the new text is written over the old one as it is
+    // read, with room for a final line feed. Only a level-code line that outgrows its place
+    // moves the result to a larger copy.
+    const qsizetype size = text.size();
+    text.resize(size + 1);
+    Char *out = text.data();
+    const Char *const source = text.constData();
+    const Char *const sourceEnd = source + size;
+    Text grown;
+    qsizetype written = 0;
+    forEachLine(source, size, [&](const Char *begin, const Char *end) {
+        if (!isLevelCodeLine(begin, end)) {
+            written = copySimplified(begin, end, out + written) - out;
+        } else {
+            const qsizetype needed = written + codeLine.size() + 1 + (sourceEnd - end);
+            const bool inPlace = out == source;
+            if (inPlace ? codeLine.size() > end - (out + written) : needed > grown.size()) {
+                if (inPlace) {
+                    grown = Text(needed + needed / 2, Qt::Uninitialized);
+                    copy(grown.data(), out, written);
+                } else {
+                    grown.resize(needed + needed / 2);
+                }
+                out = grown.data();
+            }
+            copy(out + written, codeLine.constData(), codeLine.size());
+            written += codeLine.size();
+        }
+        out[written++] = fromAscii<Char>('\n');
+        return true;
+    });
+
+    Text &result = out == source ? text : grown;
+    result.truncate(written);
+    return result;
 }
 
 } // namespace
 
 QString loadCodeFromFile()
 {
-    LevelCodeText text;
-    if (!readLevelCodeFile(&text))
+    LevelCodeFile file;
+    if (!readLevelCodeFile(&file))
         return QString();
-    for (const QString &line : std::as_const(text.lines)) {
-        const QString simplified = line.simplified();
-        if (isLevelCodeLine(simplified)) {
-            const int blank = simplified.lastIndexOf(QLatin1Char(' '));
-            return blank < 0 ? QString() : simplified.mid(blank + 1);
-        }
-    }
-    return QString();
+    return file.bytesAreText ? findCode(file.bytes.constData(), file.bytes.size())
+                             : findCode(file.text.constData(), file.text.size());
 }
 
 void writeCodeToFile(const QString &code)
 {
-    LevelCodeText text;
+    LevelCodeFile file;
     // A file that is there but cannot be read is kept as it is rather than replaced by nothing.
-    if (!readLevelCodeFile(&text) && QFile::exists(levelCodeFileName))
+    if (!readLevelCodeFile(&file) && QFile::exists(levelCodeFileName))
         return;
 
-    QString content;
-    for (QString &line : text.lines) {
-        line = std::move(line).simplified();
-        if (isLevelCodeLine(line))
-            line = QLatin1String("zelkor ") + code;
-        content += line;
-        content += QLatin1Char('\n');
-    }
+    const QByteArray content = file.bytesAreText
+        ? rewriteLines(
+            std::move(file.bytes), QByteArrayLiteral("zelkor ") + encode(code, file.encoding))
+        : encode(
+            rewriteLines(std::move(file.text), QLatin1String("zelkor ") + code), file.encoding);
 
     // The old file is replaced only by a complete new one; where the folder takes no new file,
     // the file is written in place.
-    QSaveFile file(levelCodeFileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    QSaveFile device(levelCodeFileName);
+    device.setDirectWriteFallback(true);
+    if (!device.open(QIODevice::WriteOnly))
         return;
-    file.write(text.byteOrderMark);
-    file.write(encode(content, text.encoding));
-    file.commit();
+    device.write(file.byteOrderMark);
+    device.write(content);
+    device.commit();
 }

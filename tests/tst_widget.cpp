@@ -29,7 +29,8 @@ private:
 
 namespace {
 
-template <typename T> T *control(const Widget &window, int index)
+template <typename T>
+T *control(const Widget &window, int index)
 {
     QLayoutItem *item = window.layout() ? window.layout()->itemAt(index) : nullptr;
     return item ? qobject_cast<T *>(item->widget()) : nullptr;

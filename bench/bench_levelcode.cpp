@@ -1,0 +1,145 @@
+// Rewriting and reading the level-code file against the I/O floor: a plain read-all/write-all
+// copy of the same bytes. Prints Google Benchmark's table with its complexity fit, then the
+// ratios to the copy for every size.
+#include "levelcodefile.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+// A configuration file of the given number of lines, with indentation, runs of blanks and CRLF
+// line ends, and the level-code line in the middle.
+QByteArray makeLevelCodeFile(int lines)
+{
+    QByteArray data;
+    data.reserve(lines * 32);
+    for (int i = 0; i < lines; ++i) {
+        if (i == lines / 2)
+            data += "  ZELKOR\t12   AB\r\n";
+        else
+            data += "  cycles" + QByteArray::number(i) + "  =  max   " + QByteArray::number(i % 97)
+                + "\r\n";
+    }
+    return data;
+}
+
+void writeFile(const QByteArray &data)
+{
+    QFile file(levelCodeFileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        std::abort();
+}
+
+void plainCopy()
+{
+    QFile in(levelCodeFileName);
+    if (!in.open(QIODevice::ReadOnly))
+        std::abort();
+    const QByteArray data = in.readAll();
+    in.close();
+    QFile out(levelCodeFileName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
+        std::abort();
+}
+
+void BM_PlainCopy(benchmark::State &state)
+{
+    const QByteArray data = makeLevelCodeFile(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeFile(data);
+        state.ResumeTiming();
+        plainCopy();
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+
+void BM_Rewrite(benchmark::State &state)
+{
+    const QByteArray data = makeLevelCodeFile(int(state.range(0)));
+    const QString code = QStringLiteral("77");
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeFile(data);
+        state.ResumeTiming();
+        writeCodeToFile(code);
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+
+void BM_Read(benchmark::State &state)
+{
+    const QByteArray data = makeLevelCodeFile(int(state.range(0)));
+    writeFile(data);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loadCodeFromFile());
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+
+constexpr int fewest = 1000;
+constexpr int most = 1000000;
+
+BENCHMARK(BM_PlainCopy)->RangeMultiplier(10)->Range(fewest, most)->Complexity(benchmark::oN);
+BENCHMARK(BM_Rewrite)->RangeMultiplier(10)->Range(fewest, most)->Complexity(benchmark::oN);
+BENCHMARK(BM_Read)->RangeMultiplier(10)->Range(fewest, most)->Complexity(benchmark::oN);
+
+// Notes each run's time beside the usual console table, for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        std::printf("\n%10s %16s %16s\n", "lines", "rewrite / copy", "read / copy");
+        for (int lines = fewest; lines <= most; lines *= 10) {
+            const std::string size = "/" + std::to_string(lines);
+            const auto copy = seconds.find("BM_PlainCopy" + size);
+            const auto rewrite = seconds.find("BM_Rewrite" + size);
+            const auto read = seconds.find("BM_Read" + size);
+            if (copy == seconds.end() || rewrite == seconds.end() || read == seconds.end())
+                continue;
+            std::printf("%10d %15.2fx %15.2fx\n", lines, rewrite->second / copy->second,
+                read->second / copy->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir dir(QDir::current().filePath(QStringLiteral("bench-XXXXXX")));
+    if (!dir.isValid() || !QDir::setCurrent(dir.path()))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
