@@ -123,11 +123,13 @@ void decodeFile(LevelCodeFile *file)
         file->bytesAreText = true;
         return;
     }
+    // Valid means nothing is lost: converters may map bytes they cannot read to stand-ins.
     bool ok = false;
     const qsizetype markSize = file->byteOrderMark.size();
-    file->text = decode(
-        file->bytes.constData() + markSize, file->bytes.size() - markSize, file->encoding, &ok);
-    if (!ok) {
+    const QByteArray body = QByteArray::fromRawData(
+        file->bytes.constData() + markSize, file->bytes.size() - markSize);
+    file->text = decode(body.constData(), body.size(), file->encoding, &ok);
+    if (!ok || encode(file->text, file->encoding) != body) {
         file->text.clear();
         file->bytesAreText = true;
         file->byteOrderMark.clear();

@@ -123,6 +123,9 @@ void TestLevelCodeFile::rewrite_data()
     QTest::newRow("invalid utf-8 bytes are kept")
         << fixture(QStringLiteral("latin1.conf")) << QStringLiteral("77")
         << fixture(QStringLiteral("latin1.expected"));
+    QTest::newRow("invalid utf-32 after its byte-order mark is kept")
+        << fixture(QStringLiteral("utf32-invalid.conf")) << QStringLiteral("77")
+        << fixture(QStringLiteral("utf32-invalid.expected"));
     QTest::newRow("code beyond latin-1 in a latin-1 file")
         << QByteArray("rem caf\xE9\nzelkor 1\n") << QStringLiteral("\u017B\u00E91")
         << QByteArray("rem caf\xE9\nzelkor ?\xE9"

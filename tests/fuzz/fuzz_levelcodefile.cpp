@@ -1,0 +1,167 @@
+// Feeds arbitrary bytes to the level-code file and checks what the launcher promises about it:
+// reading finds the code of the first level-code line; a rewrite keeps the number of lines,
+// gives every other line back as its simplified self, replaces every level-code line, keeps the
+// byte-order mark and encoding, and reads back as the new code.
+//
+// The expectations are worked out here with Qt's converters and QString::simplified(), apart
+// from the launcher's own code.
+#include "levelcodefile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const QString newCode = QStringLiteral("F1");
+
+struct Text
+{
+    QStringList lines;
+    QByteArray byteOrderMark;
+    QStringConverter::Encoding encoding = QStringConverter::System;
+};
+
+QStringList splitLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString decodeWith(const QByteArray &bytes, QStringConverter::Encoding encoding, bool *ok)
+{
+    QStringDecoder decoder(
+        encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(bytes);
+    // Decoding counts as valid only if it loses nothing.
+    *ok = !decoder.hasError() && QStringEncoder(encoding).encode(text) == bytes;
+    return text;
+}
+
+// The file as a reader of the system's encoding sees it: a byte-order mark names a Unicode
+// encoding, and bytes that do not decode losslessly make the whole file Latin-1.
+Text decodeFile(const QByteArray &bytes)
+{
+    using E = QStringConverter::Encoding;
+    const std::pair<QByteArray, E> marks[] = {
+        { QByteArrayLiteral("\xEF\xBB\xBF"), E::Utf8 },
+        { QByteArrayLiteral("\xFF\xFE\x00\x00"), E::Utf32LE },
+        { QByteArrayLiteral("\x00\x00\xFE\xFF"), E::Utf32BE },
+        { QByteArrayLiteral("\xFF\xFE"), E::Utf16LE },
+        { QByteArrayLiteral("\xFE\xFF"), E::Utf16BE },
+    };
+    Text text;
+    for (const auto &mark : marks) {
+        if (bytes.startsWith(mark.first)) {
+            text.byteOrderMark = mark.first;
+            text.encoding = mark.second;
+            break;
+        }
+    }
+    bool ok = false;
+    const QString decoded = decodeWith(bytes.mid(text.byteOrderMark.size()), text.encoding, &ok);
+    if (ok) {
+        text.lines = splitLines(decoded);
+    } else {
+        text = Text();
+        text.encoding = E::Latin1;
+        text.lines = splitLines(QString::fromLatin1(bytes));
+    }
+    return text;
+}
+
+bool isLevelCodeLine(const QString &simplified)
+{
+    return simplified.startsWith(QLatin1String("zelkor"), Qt::CaseInsensitive);
+}
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+void check(bool condition, const char *what)
+{
+    if (!condition)
+        fail(what);
+}
+
+QByteArray readFile()
+{
+    QFile file(levelCodeFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        fail("the rewritten file cannot be read");
+    return file.readAll();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    static QTemporaryDir folder;
+    if (!folder.isValid() || !QDir::setCurrent(folder.path()))
+        std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray before(reinterpret_cast<const char *>(data), qsizetype(size));
+    {
+        QFile file(levelCodeFileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(before) != before.size())
+            std::abort();
+    }
+    const Text input = decodeFile(before);
+
+    QString expectedCode;
+    bool hasLevelCodeLine = false;
+    QStringList expectedLines;
+    for (const QString &line : input.lines) {
+        const QString simplified = line.simplified();
+        if (isLevelCodeLine(simplified)) {
+            if (!hasLevelCodeLine) {
+                const qsizetype blank = simplified.lastIndexOf(QLatin1Char(' '));
+                expectedCode = blank < 0 ? QString() : simplified.mid(blank + 1);
+            }
+            hasLevelCodeLine = true;
+            expectedLines << QLatin1String("zelkor ") + newCode;
+        } else {
+            expectedLines << simplified;
+        }
+    }
+    check(loadCodeFromFile() == expectedCode, "reading finds the first level-code line's code");
+
+    writeCodeToFile(newCode);
+    const QByteArray after = readFile();
+    check(after.startsWith(input.byteOrderMark), "the byte-order mark is kept");
+    bool ok = false;
+    const QStringList lines
+        = splitLines(decodeWith(after.mid(input.byteOrderMark.size()), input.encoding, &ok));
+    check(ok, "the rewrite is written in the encoding it was read in");
+    check(lines.size() == input.lines.size(), "the number of lines is kept");
+    check(lines == expectedLines, "lines come back simplified, level-code lines replaced");
+    check(after.isEmpty() || after.endsWith('\n')
+            || (input.encoding != QStringConverter::System
+                && input.encoding != QStringConverter::Latin1
+                && input.encoding != QStringConverter::Utf8),
+        "every line ends in a line feed");
+
+    // Reading the result again only sees the same text where it decodes the same way: Latin-1
+    // text can turn into valid UTF-8 once simplifying has dropped the bytes that were not.
+    if (decodeFile(after).encoding == input.encoding)
+        check(loadCodeFromFile() == (hasLevelCodeLine ? newCode : QString()),
+            "reading back gives the new code");
+    return 0;
+}
