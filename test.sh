@@ -1,20 +1,54 @@
 #!/usr/bin/env bash
-# Builds the launcher and its tests against Qt 6 and Qt 5.15 and runs every test; fails on any
-# failure.
+# Builds the launcher and its tests and runs every test; fails on any failure:
+#   - against Qt 6 and against Qt 5.15,
+#   - with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   - and the level-code file's fuzzer for about a minute (FUZZ_SECONDS), when clang's fuzzer
+#     runtime is there.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$project_dir/scripts/common.sh"
 
 ensure_packages "${build_packages[@]}" qtbase5-dev clang-format xvfb xdotool x11-utils python3 \
-    icoutils binutils-mingw-w64-x86-64 desktop-file-utils imagemagick dosbox \
-    util-linux
+    icoutils binutils-mingw-w64-x86-64 desktop-file-utils imagemagick dosbox util-linux \
+    clang libclang-rt-dev
+
+# Tests that read the system encoding expect UTF-8.
+export LC_ALL=C.UTF-8
 
 run_suite() {
     local dir=$1
     shift
-    configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_WARNINGS_AS_ERRORS=ON "$@"
+    echo "== $(basename "$dir")"
+    configure_and_build "$dir" -DLAUNCHER_WARNINGS_AS_ERRORS=ON "$@"
     (cd "$dir" && ctest --output-on-failure --timeout 600)
 }
 
-run_suite "$project_dir/build/qt6"
-run_suite "$project_dir/build/qt5" -DLAUNCHER_USE_QT5=ON
+run_suite "$project_dir/build/qt6" -DCMAKE_BUILD_TYPE=Debug
+run_suite "$project_dir/build/qt5" -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_USE_QT5=ON
+
+sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$project_dir/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1
+run_suite "$project_dir/build/asan" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=$sanitizers" \
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+
+echo "== fuzz"
+if echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' \
+    | clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
+    fuzz_dir=$project_dir/build/fuzz
+    CC=clang CXX=clang++ configure_and_build "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DLAUNCHER_FUZZ=ON -DBUILD_TESTING=OFF
+    mkdir -p "$fuzz_dir/corpus"
+    if ! "$fuzz_dir/tests/fuzz/fuzz_levelcodefile" -max_total_time="${FUZZ_SECONDS:-60}" \
+        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$fuzz_dir/" \
+        "$fuzz_dir/corpus" "$project_dir/tests/fuzz/corpus" >"$fuzz_dir/fuzz.log" 2>&1; then
+        tail -n 40 "$fuzz_dir/fuzz.log"
+        echo "The fuzzer found a failing input; it is saved in $fuzz_dir/ (crash-*)." >&2
+        exit 1
+    fi
+    grep -E '^Done|number_of_executed_units' "$fuzz_dir/fuzz.log"
+    echo "fuzz: 1 passed, 0 failed"
+else
+    echo "skipped: clang's libFuzzer runtime is not available (Debian: libclang-rt-dev)"
+fi
