@@ -152,10 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(ok, "the rewrite is written in the encoding it was read in");
     check(lines.size() == input.lines.size(), "the number of lines is kept");
     check(lines == expectedLines, "lines come back simplified, level-code lines replaced");
-    check(after.isEmpty() || after.endsWith('\n')
-            || (input.encoding != QStringConverter::System
-                && input.encoding != QStringConverter::Latin1
-                && input.encoding != QStringConverter::Utf8),
+    const QByteArray body = after.mid(input.byteOrderMark.size());
+    const bool oneByteLineFeed = input.encoding == QStringConverter::System
+        || input.encoding == QStringConverter::Latin1 || input.encoding == QStringConverter::Utf8;
+    check(!oneByteLineFeed || body.isEmpty() || body.endsWith('\n'),
         "every line ends in a line feed");
 
     // Reading the result again only sees the same text where it decodes the same way: Latin-1
