@@ -336,7 +336,11 @@ void writeCodeToFile(const QString &code)
     device.setDirectWriteFallback(true);
     if (!device.open(QIODevice::WriteOnly))
         return;
-    device.write(file.byteOrderMark);
-    device.write(content);
+    // A short write (a full disk, a size limit) is an error too: the old file then stays.
+    if (device.write(file.byteOrderMark) != file.byteOrderMark.size()
+        || device.write(content) != content.size()) {
+        device.cancelWriting();
+        return;
+    }
     device.commit();
 }

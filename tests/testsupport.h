@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <unistd.h>
 
 // Small helpers shared by the tests: fixture files, whole-file reads and writes, and a
 // temporary folder that is the current directory while it lives.
@@ -60,6 +64,74 @@ private:
     QString previous;
 };
 
+// How a run of the level-code tool (tests/levelcodetool.cpp) went.
+struct ToolRun
+{
+    QString skipped; // why it could not be run as asked
+    bool finished = false; // ended by itself in time; a hang does not
+    bool crashed = false;
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+
+    bool succeeded() const { return finished && !crashed && exitCode == 0; }
+};
+
+enum class RunAs
+{
+    Caller,
+    Unprivileged
+};
+
+// Runs the level-code tool in folder, behind wrapper (a resource limit, say), and as a user
+// without privileges if asked and the tests run as root, so that permissions apply. The tool is
+// copied beside folder, where that user can reach it whatever the build folder allows.
+inline ToolRun runLevelCodeTool(const QString &folder, const QStringList &arguments,
+    RunAs runAs = RunAs::Caller, const QStringList &wrapper = {})
+{
+    ToolRun run;
+    QStringList command = wrapper;
+    if (runAs == RunAs::Unprivileged && geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty()) {
+            run.skipped = QStringLiteral("setpriv is not installed: cannot drop root to check "
+                                         "permissions");
+            return run;
+        }
+        command << setpriv << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534")
+                << QStringLiteral("--clear-groups");
+    }
+    const QString tool = QFileInfo(folder).dir().filePath(QStringLiteral("levelcodetool"));
+    if (!QFileInfo::exists(tool) && !QFile::copy(QStringLiteral(LEVELCODETOOL), tool)) {
+        run.errors = "cannot copy the level-code tool";
+        return run;
+    }
+    command << tool << arguments;
+
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(command.takeFirst(), command);
+    run.finished = process.waitForFinished(120000);
+    if (!run.finished)
+        process.kill();
+    run.crashed = process.exitStatus() == QProcess::CrashExit;
+    run.exitCode = process.exitCode();
+    run.output = process.readAllStandardOutput();
+    run.errors = process.readAllStandardError();
+    return run;
+}
+
+// A folder that anybody may write to, inside root, which only its owner may list.
+inline QString openFolder(const QTemporaryDir &root)
+{
+    const QString folder = root.filePath(QStringLiteral("game"));
+    QDir().mkdir(folder);
+    QFile::setPermissions(root.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    QFile::setPermissions(folder, QFile::Permissions(0x7777));
+    return folder;
+}
+
 // Answers every modal message box that comes up while it lives, and notes what each showed, so
 // that a box the test did not expect is seen rather than left waiting for a click.
 class ModalBoxWatcher : public QObject
@@ -96,5 +168,13 @@ private:
 };
 
 } // namespace TestSupport
+
+// Runs the level-code tool as an unprivileged user, skipping the test where it cannot.
+#define RUN_UNPRIVILEGED(run, folder, ...)                                                         \
+    const TestSupport::ToolRun run = TestSupport::runLevelCodeTool(                                \
+        folder, QStringList __VA_ARGS__, TestSupport::RunAs::Unprivileged);                        \
+    if (!run.skipped.isEmpty())                                                                    \
+        QSKIP(qPrintable(run.skipped));                                                            \
+    QVERIFY2(run.succeeded(), run.errors.constData())
 
 #endif // TESTSUPPORT_H

@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace TestSupport;
 
 namespace {
@@ -33,6 +36,35 @@ bool placeStandIn(const QString &path)
         && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// While it lives, files cannot grow past the given size (none when 0): writes past it fail with
+// EFBIG, as they do on a full disk, instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        if (bytes == 0)
+            return;
+        previousHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        if (previousHandler != SIG_ERR)
+            signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit previous {};
+    void (*previousHandler)(int) = SIG_ERR;
+};
+
 } // namespace
 
 class TestLaunch : public QObject
@@ -52,38 +84,44 @@ void TestLaunch::launch_data()
     // Where the emulator must have been started from, and in which folder; "" when not at all.
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("workingDirectory");
+    // Whether writing the level-code file fails, as on a full disk.
+    QTest::addColumn<bool>("writeFails");
 
     // <T> stands for the test's own folder, which is also where the launcher is started.
     QTest::newRow("both present") << QStringLiteral("<T>/dosbox") << QStringLiteral("<T>/game")
                                   << QStringList() << QStringLiteral("<T>/dosbox\\DOSBox.exe")
-                                  << QStringLiteral("<T>/dosbox");
-    QTest::newRow("marker in capitals") << QStringLiteral("NIE MA") << QStringLiteral("<T>/game")
-                                        << QStringList { warning1 } << QString() << QString();
+                                  << QStringLiteral("<T>/dosbox") << false;
+    QTest::newRow("marker in capitals")
+        << QStringLiteral("NIE MA") << QStringLiteral("<T>/game") << QStringList { warning1 }
+        << QString() << QString() << false;
     QTest::newRow("both absent") << absent << absent << QStringList { warning1 } << QString()
-                                 << QString();
+                                 << QString() << false;
     QTest::newRow("path absent") << QStringLiteral("<T>/dosbox") << absent
-                                 << QStringList { warning2 } << QString() << QString();
+                                 << QStringList { warning2 } << QString() << QString() << false;
     QTest::newRow("path holds the marker")
         << QStringLiteral("<T>/dosbox") << QStringLiteral("Nie Ma") << QStringList { warning2 }
-        << QString() << QString();
+        << QString() << QString() << false;
     QTest::newRow("marker with more text is a value")
         << QStringLiteral("<T>/nie ma") << QStringLiteral("<T>/game") << QStringList()
-        << QStringLiteral("<T>/nie ma\\DOSBox.exe") << QStringLiteral("<T>/nie ma");
+        << QStringLiteral("<T>/nie ma\\DOSBox.exe") << QStringLiteral("<T>/nie ma") << false;
     QTest::newRow("empty emulator folder")
         << QString() << QStringLiteral("<T>/game") << QStringList()
-        << QStringLiteral("\\DOSBox.exe") << QStringLiteral("<T>");
+        << QStringLiteral("\\DOSBox.exe") << QStringLiteral("<T>") << false;
     QTest::newRow("folders ending in a backslash")
         << QStringLiteral("<T>/dosbox\\") << QStringLiteral("<T>/game\\") << QStringList()
-        << QStringLiteral("<T>/dosbox\\\\DOSBox.exe") << QStringLiteral("<T>/dosbox\\");
+        << QStringLiteral("<T>/dosbox\\\\DOSBox.exe") << QStringLiteral("<T>/dosbox\\") << false;
     QTest::newRow("folders with blanks")
         << QStringLiteral("<T>/Program Files/DOS Box") << QStringLiteral("<T>/My Games/Zel kor")
         << QStringList() << QStringLiteral("<T>/Program Files/DOS Box\\DOSBox.exe")
-        << QStringLiteral("<T>/Program Files/DOS Box");
+        << QStringLiteral("<T>/Program Files/DOS Box") << false;
     QTest::newRow("shell metacharacters")
         << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|")
         << QStringLiteral("<T>/game \"$(touch pwned)\" ; 'rm' > x") << QStringList()
         << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|\\DOSBox.exe")
-        << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|");
+        << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|") << false;
+    QTest::newRow("level-code file cannot be written")
+        << QStringLiteral("<T>/dosbox") << QStringLiteral("<T>/game") << QStringList()
+        << QStringLiteral("<T>/dosbox\\DOSBox.exe") << QStringLiteral("<T>/dosbox") << true;
 }
 
 void TestLaunch::launch()
@@ -93,13 +131,18 @@ void TestLaunch::launch()
     QFETCH(QStringList, warnings);
     QFETCH(QString, program);
     QFETCH(QString, workingDirectory);
+    QFETCH(bool, writeFails);
 
     WorkingDirectory dir;
     const QString root = QFileInfo(dir.path()).canonicalFilePath();
     for (QString *value : { &dosboxFolder, &gamePath, &program, &workingDirectory })
         value->replace(QLatin1String("<T>"), root);
     const QString levelCodePath = root + QLatin1Char('/') + levelCodeFileName;
-    QVERIFY(writeBytes(levelCodePath, "[autoexec]\nzelkor 12\n"));
+    // A file larger than the size limit below, for the rows where writing it fails.
+    const QByteArray before = writeFails
+        ? "[autoexec]\nzelkor 12\nrem " + QByteArray(256 * 1024, 'x') + '\n'
+        : QByteArray("[autoexec]\nzelkor 12\n");
+    QVERIFY(writeBytes(levelCodePath, before));
 
     QSettings::setPath(
         QSettings::NativeFormat, QSettings::UserScope, root + QLatin1String("/user"));
@@ -135,12 +178,14 @@ void TestLaunch::launch()
     edit->setText(QStringLiteral("NEW 1"));
     {
         ModalBoxWatcher watcher;
+        FileSizeLimit limit(writeFails ? 64 * 1024 : 0);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(watcher.boxes, warnings);
     }
     qputenv("PATH", searchPath);
     QVERIFY(!window.isVisible());
-    QCOMPARE(readBytes(levelCodePath), QByteArray("[autoexec]\nzelkor NEW 1\n"));
+    QVERIFY(readBytes(levelCodePath)
+        == (writeFails ? before : QByteArray("[autoexec]\nzelkor NEW 1\n")));
 
     if (program.isEmpty()) {
         QTest::qWait(300);

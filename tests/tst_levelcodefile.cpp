@@ -2,11 +2,7 @@
 #include "testsupport.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
-
-#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -215,71 +211,24 @@ void TestLevelCodeFile::rewriteKeepsPermissions()
     QCOMPARE(QFileInfo(levelCodeFileName).permissions() & 0x7077, permissions & 0x7077);
 }
 
-namespace {
-
-// Runs the level-code tool in a folder as a user without privileges, so that the file's and the
-// folder's permissions apply even when the tests run as root. Returns the tool's output.
-QByteArray runUnprivileged(const QString &folder, const QStringList &arguments)
-{
-    QStringList command;
-    if (geteuid() == 0) {
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty())
-            return "skip: setpriv is not installed, so the permission checks cannot drop root";
-        command << setpriv << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534")
-                << QStringLiteral("--clear-groups");
-    }
-    // A copy beside the folder, so that the tool is reachable whatever the build folder allows.
-    const QString tool = QFileInfo(folder).dir().filePath(QStringLiteral("levelcodetool"));
-    if (!QFileInfo::exists(tool) && !QFile::copy(QStringLiteral(LEVELCODETOOL), tool))
-        return "fail: cannot copy the level-code tool";
-    command << tool << arguments;
-
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(command.takeFirst(), command);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0)
-        return "fail: " + process.readAllStandardError();
-    return process.readAllStandardOutput();
-}
-
-} // namespace
-
-#define RUN_UNPRIVILEGED(result, folder, arguments)                                                \
-    const QByteArray result = runUnprivileged(folder, arguments);                                  \
-    if (result.startsWith("skip: "))                                                               \
-        QSKIP(result.constData() + 6);                                                             \
-    QVERIFY2(!result.startsWith("fail: "), result.constData())
-
 void TestLevelCodeFile::unreadableFileIsLeftUntouched()
 {
     QTemporaryDir root;
-    QVERIFY(QFile::setPermissions(root.path(),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
-            | QFile::ExeOther));
-    const QString folder = root.filePath(QStringLiteral("game"));
-    QVERIFY(QDir().mkdir(folder));
-    QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7777)));
+    const QString folder = openFolder(root);
     const QString file = folder + QLatin1Char('/') + levelCodeFileName;
     QVERIFY(writeBytes(file, "  zelkor 12\n"));
     QVERIFY(QFile::setPermissions(file, QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 
-    RUN_UNPRIVILEGED(code, folder, { QStringLiteral("read") });
-    QCOMPARE(code, QByteArray("\n"));
-    RUN_UNPRIVILEGED(
-        written, folder, (QStringList { QStringLiteral("write"), QStringLiteral("77") }));
+    RUN_UNPRIVILEGED(read, folder, { QStringLiteral("read") });
+    QCOMPARE(read.output, QByteArray("\n"));
+    RUN_UNPRIVILEGED(written, folder, { QStringLiteral("write"), QStringLiteral("77") });
     QCOMPARE(readBytes(file), QByteArray("  zelkor 12\n"));
 }
 
 void TestLevelCodeFile::lockedFolderIsWrittenInPlace()
 {
     QTemporaryDir root;
-    QVERIFY(QFile::setPermissions(root.path(),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
-            | QFile::ExeOther));
-    const QString folder = root.filePath(QStringLiteral("game"));
-    QVERIFY(QDir().mkdir(folder));
+    const QString folder = openFolder(root);
     QVERIFY(QFile::setPermissions(folder,
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
             | QFile::ExeOther));
@@ -287,11 +236,10 @@ void TestLevelCodeFile::lockedFolderIsWrittenInPlace()
     QVERIFY(writeBytes(file, "  zelkor 12\n"));
     QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6666)));
 
-    RUN_UNPRIVILEGED(
-        written, folder, (QStringList { QStringLiteral("write"), QStringLiteral("77") }));
+    RUN_UNPRIVILEGED(written, folder, { QStringLiteral("write"), QStringLiteral("77") });
     QCOMPARE(readBytes(file), QByteArray("zelkor 77\n"));
-    RUN_UNPRIVILEGED(code, folder, { QStringLiteral("read") });
-    QCOMPARE(code, QByteArray("77\n"));
+    RUN_UNPRIVILEGED(read, folder, { QStringLiteral("read") });
+    QCOMPARE(read.output, QByteArray("77\n"));
 }
 
 QTEST_GUILESS_MAIN(TestLevelCodeFile)
