@@ -15,6 +15,8 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 // A configuration file of the given number of lines, with indentation, runs of blanks and CRLF
@@ -100,6 +102,10 @@ BENCHMARK(BM_Read)->RangeMultiplier(10)->Range(fewest, most)->Complexity(benchma
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    RatioReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_None)
+    { }
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
