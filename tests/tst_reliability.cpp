@@ -64,9 +64,8 @@ class TestReliability : public QObject
     Q_OBJECT
 
 private slots:
-    void killedMidRewrite_data();
-    void killedMidRewrite();
-    void failedWriteKeepsFile();
+    void interruptedRewrite_data();
+    void interruptedRewrite();
     void badInput_data();
     void badInput();
 
@@ -74,19 +73,24 @@ private:
     const QByteArray large = largeLevelCodeFile();
 };
 
-void TestReliability::killedMidRewrite_data()
+void TestReliability::interruptedRewrite_data()
 {
-    // How far into the new file's bytes the writing process dies.
+    // How far into the new file's bytes writing stops, and whether the process dies there
+    // (SIGXFSZ) or the write fails (EFBIG, as on a full disk) and the process goes on.
     QTest::addColumn<double>("share");
+    QTest::addColumn<bool>("dies");
 
-    QTest::newRow("first block") << 0.001;
-    QTest::newRow("halfway") << 0.5;
-    QTest::newRow("last byte") << 1.0;
+    QTest::newRow("killed in the first block") << 0.001 << true;
+    QTest::newRow("killed halfway") << 0.5 << true;
+    QTest::newRow("killed at the last byte") << 1.0 << true;
+    QTest::newRow("write fails in the first block") << 0.001 << false;
+    QTest::newRow("write fails at the last byte") << 1.0 << false;
 }
 
-void TestReliability::killedMidRewrite()
+void TestReliability::interruptedRewrite()
 {
     QFETCH(double, share);
+    QFETCH(bool, dies);
     const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
     if (prlimit.isEmpty())
         QSKIP("prlimit (util-linux) is not installed");
@@ -94,50 +98,31 @@ void TestReliability::killedMidRewrite()
     QTemporaryDir root;
     const QString folder = openFolder(root);
     const QString file = folder + QLatin1Char('/') + levelCodeFileName;
+    const QStringList write = { QStringLiteral("write"), QStringLiteral("77") };
     QVERIFY(writeBytes(file, large));
-    const ToolRun full
-        = runLevelCodeTool(folder, { QStringLiteral("write"), QStringLiteral("77") });
+    const ToolRun full = runLevelCodeTool(folder, write);
     QVERIFY2(full.succeeded(), full.errors.constData());
     const QByteArray rewritten = readBytes(file);
     QVERIFY(rewritten.contains("\nzelkor 77\n"));
     QCOMPARE(rewritten.count('\n'), large.count('\n'));
     QVERIFY(writeBytes(file, large));
 
-    // Writing past the file-size limit raises SIGXFSZ, which ends the process.
+    // Writing past the file-size limit raises SIGXFSZ; where that is ignored, the write fails.
     const qint64 limit = qMax<qint64>(1, qint64(share * (rewritten.size() - 1)));
-    const ToolRun killed
-        = runLevelCodeTool(folder, { QStringLiteral("write"), QStringLiteral("77") }, RunAs::Caller,
-            { prlimit, QStringLiteral("--fsize=%1").arg(limit) });
-    QVERIFY2(killed.finished && killed.crashed, killed.errors.constData());
+    QStringList wrapper = { prlimit, QStringLiteral("--fsize=%1").arg(limit) };
+    if (!dies)
+        wrapper = QStringList { QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+            QStringLiteral("trap '' XFSZ; exec \"$@\""), QStringLiteral("sh") }
+            + wrapper;
+    const ToolRun interrupted = runLevelCodeTool(folder, write, RunAs::Caller, wrapper);
+    QVERIFY2(dies ? interrupted.finished && interrupted.crashed : interrupted.succeeded(),
+        interrupted.errors.constData());
     QVERIFY(readBytes(file) == large);
     QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
 
-    const ToolRun next
-        = runLevelCodeTool(folder, { QStringLiteral("write"), QStringLiteral("77") });
+    const ToolRun next = runLevelCodeTool(folder, write);
     QVERIFY2(next.succeeded(), next.errors.constData());
     QVERIFY(readBytes(file) == rewritten);
-    QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
-}
-
-void TestReliability::failedWriteKeepsFile()
-{
-    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
-    if (prlimit.isEmpty())
-        QSKIP("prlimit (util-linux) is not installed");
-
-    QTemporaryDir root;
-    const QString folder = openFolder(root);
-    const QString file = folder + QLatin1Char('/') + levelCodeFileName;
-    QVERIFY(writeBytes(file, large));
-
-    // With SIGXFSZ ignored, a write past the limit fails with EFBIG instead, as on a full disk.
-    const ToolRun failed
-        = runLevelCodeTool(folder, { QStringLiteral("write"), QStringLiteral("77") }, RunAs::Caller,
-            { QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                QStringLiteral("trap '' XFSZ; exec \"$@\""), QStringLiteral("sh"), prlimit,
-                QStringLiteral("--fsize=65536") });
-    QVERIFY2(failed.succeeded(), failed.errors.constData());
-    QVERIFY(readBytes(file) == large);
     QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
 }
 
