@@ -5,7 +5,6 @@
 #include <QSaveFile>
 #include <QStringView>
 
-#include <array>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -142,8 +141,15 @@ bool readLevelCodeFile(LevelCodeFile *file)
     QFile device(levelCodeFileName);
     if (!device.open(QIODevice::ReadOnly))
         return false;
-    file->bytes = device.readAll();
-    if (device.error() != QFileDevice::NoError)
+    // Read with room for the line feed a rewrite may add, so that the text never has to move.
+    const qsizetype size = qsizetype(device.size());
+    file->bytes.reserve(size + 1);
+    file->bytes.resize(size);
+    const qint64 read = device.read(file->bytes.data(), size);
+    file->bytes.resize(qsizetype(qMax<qint64>(read, 0)));
+    if (read == size)
+        file->bytes += device.readAll();
+    if (read < 0 || device.error() != QFileDevice::NoError)
         return false;
     decodeFile(file);
     return true;
