@@ -45,9 +45,9 @@ void Widget::saveCodeToFile()
     QString gamePath;
     const char *missingTitle = nullptr;
     if (!readInstallationValue(*settings, QStringLiteral("DOSBOXFOLDER"), &dosboxFolder))
-        missingTitle = "Error1";
+        missingTitle = QT_TR_NOOP("Error1");
     else if (!readInstallationValue(*settings, QStringLiteral("PATH"), &gamePath))
-        missingTitle = "Error2";
+        missingTitle = QT_TR_NOOP("Error2");
 
     if (missingTitle) {
         QMessageBox::warning(nullptr, tr(missingTitle), tr("Vantrel installation not found."));
