@@ -4,7 +4,7 @@ rem in LASTCODE.TXT and waits for a key. DOS does not return to a batch file tha
 rem another one, so the emulator session ends here rather than back in AUTOEXEC.
 echo %1> LASTCODE.TXT
 echo.
-echo   Zelkor demo
+echo   Demo game
 echo   Vorrisk level code: %1
 echo.
 pause
