@@ -20,17 +20,19 @@
 namespace {
 
 // A configuration file of the given number of lines, with indentation, runs of blanks and CRLF
-// line ends, and the level-code line in the middle.
-QByteArray makeLevelCodeFile(int lines)
+// line ends, and the level-code line in the middle; its values are ASCII, or UTF-8 text with
+// characters beyond ASCII.
+QByteArray makeLevelCodeFile(int lines, bool unicode = false)
 {
+    const QByteArray value = unicode ? QByteArray("m\xC3\xA5x") : QByteArray("max");
     QByteArray data;
     data.reserve(lines * 32);
     for (int i = 0; i < lines; ++i) {
         if (i == lines / 2)
             data += "  ZELKOR\t12   AB\r\n";
         else
-            data += "  cycles" + QByteArray::number(i) + "  =  max   " + QByteArray::number(i % 97)
-                + "\r\n";
+            data += "  cycles" + QByteArray::number(i) + "  =  " + value + "   "
+                + QByteArray::number(i % 97) + "\r\n";
     }
     return data;
 }
@@ -67,9 +69,9 @@ void BM_PlainCopy(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * data.size());
 }
 
-void BM_Rewrite(benchmark::State &state)
+void rewrite(benchmark::State &state, bool unicode)
 {
-    const QByteArray data = makeLevelCodeFile(int(state.range(0)));
+    const QByteArray data = makeLevelCodeFile(int(state.range(0)), unicode);
     const QString code = QStringLiteral("77");
     for (auto _ : state) {
         state.PauseTiming();
@@ -79,6 +81,16 @@ void BM_Rewrite(benchmark::State &state)
     }
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(state.iterations() * data.size());
+}
+
+void BM_Rewrite(benchmark::State &state)
+{
+    rewrite(state, false);
+}
+
+void BM_RewriteUnicode(benchmark::State &state)
+{
+    rewrite(state, true);
 }
 
 void BM_Read(benchmark::State &state)
@@ -96,6 +108,7 @@ constexpr int most = 1000000;
 
 BENCHMARK(BM_PlainCopy)->RangeMultiplier(10)->Range(fewest, most)->Complexity(benchmark::oN);
 BENCHMARK(BM_Rewrite)->RangeMultiplier(10)->Range(fewest, most)->Complexity(benchmark::oN);
+BENCHMARK(BM_RewriteUnicode)->RangeMultiplier(10)->Range(fewest, most)->Complexity(benchmark::oN);
 BENCHMARK(BM_Read)->RangeMultiplier(10)->Range(fewest, most)->Complexity(benchmark::oN);
 
 // Notes each run's time beside the usual console table, for the ratios.
@@ -117,16 +130,19 @@ public:
 
     void printRatios() const
     {
-        std::printf("\n%10s %16s %16s\n", "lines", "rewrite / copy", "read / copy");
+        std::printf("\n%10s %16s %24s %16s\n", "lines", "rewrite / copy", "rewrite UTF-8 / copy",
+            "read / copy");
         for (int lines = fewest; lines <= most; lines *= 10) {
             const std::string size = "/" + std::to_string(lines);
             const auto copy = seconds.find("BM_PlainCopy" + size);
             const auto rewrite = seconds.find("BM_Rewrite" + size);
+            const auto unicode = seconds.find("BM_RewriteUnicode" + size);
             const auto read = seconds.find("BM_Read" + size);
-            if (copy == seconds.end() || rewrite == seconds.end() || read == seconds.end())
+            if (copy == seconds.end() || rewrite == seconds.end() || unicode == seconds.end()
+                || read == seconds.end())
                 continue;
-            std::printf("%10d %15.2fx %15.2fx\n", lines, rewrite->second / copy->second,
-                read->second / copy->second);
+            std::printf("%10d %15.2fx %23.2fx %15.2fx\n", lines, rewrite->second / copy->second,
+                unicode->second / copy->second, read->second / copy->second);
         }
     }
 
