@@ -24,7 +24,7 @@ export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
 
 # The launcher starts in a game folder with the demo's level-code file.
 cp "$project_dir/demo/dosbox_zelkor_vorrisk.conf" "$work/"
-python3 "$project_dir/bench/startup.py" --pairs "${STARTUP_PAIRS:-15}" --folder "$work" \
+python3 "$project_dir/bench/startup.py" --pairs "${STARTUP_PAIRS:-21}" --folder "$work" \
     "$build/vorrisk-launcher" "$build/bench/minimal_window"
 echo
 cd "$work"

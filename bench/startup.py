@@ -3,7 +3,8 @@
 
 Each run measures the time from starting the process until the X server maps its first
 top-level window, and the process's peak memory (VmHWM) at that moment. The two programs are
-run alternately, in pairs, after one warm-up run each; medians and their ratios are printed.
+run alternately, in pairs, after one warm-up run each; medians and their ratios are printed,
+and the median of the ratios within each pair, which a drifting machine disturbs less.
 
 usage: startup.py [--pairs N] [--folder DIR] LAUNCHER FLOOR
 """
@@ -86,7 +87,7 @@ def run_once(display, program, folder):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--pairs", type=int, default=15)
+    parser.add_argument("--pairs", type=int, default=21)
     parser.add_argument("--folder", default=os.getcwd(),
                         help="where the programs start (the launcher reads its file there)")
     parser.add_argument("launcher")
@@ -115,6 +116,11 @@ def main():
         print(f"{name:10} {medians[name][0]:12.1f} {medians[name][1]:20.0f}")
     print(f"{'ratio':10} {medians['launcher'][0] / medians['floor'][0]:11.3f}x "
           f"{medians['launcher'][1] / medians['floor'][1]:19.3f}x")
+    pair_ratios = [[launcher / floor for launcher, floor in zip(results["launcher"][i],
+                                                                  results["floor"][i])]
+                   for i in range(2)]
+    print(f"{'pairwise':10} {statistics.median(pair_ratios[0]):11.3f}x "
+          f"{statistics.median(pair_ratios[1]):19.3f}x   (median of the ratios within pairs)")
 
 
 if __name__ == "__main__":
