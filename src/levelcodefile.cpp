@@ -226,21 +226,13 @@ const Char *skipSpace(const Char *begin, const Char *end)
     return begin;
 }
 
-// Copies [begin, end) to out as QString::simplified() would leave it: no whitespace at either
-// end, and a single blank for every inner run of whitespace. out may be begin itself, since the
-// copy never gets ahead of what it reads. Returns the end of what it wrote.
+// Skips whitespace within a line: up to its line feed at most.
 template <typename Char>
-Char *copySimplified(const Char *begin, const Char *end, Char *out)
+const Char *skipBlanks(const Char *begin, const Char *end)
 {
-    Char *const start = out;
-    for (const Char *c = skipSpace(begin, end); c != end; c = skipSpace(c, end)) {
-        if (out != start)
-            *out++ = fromAscii<Char>(' ');
-        do
-            *out++ = *c++;
-        while (c != end && !isSpace(*c));
-    }
-    return out;
+    while (begin != end && *begin != fromAscii<Char>('\n') && isSpace(*begin))
+        ++begin;
+    return begin;
 }
 
 // Blanks cannot make or break the prefix, so a line need not be simplified to be recognised.
@@ -265,8 +257,9 @@ QString findCode(const Char *data, qsizetype size)
     return blank < 0 ? QString() : line.mid(blank + 1);
 }
 
-// Simplifies every line of text, replaces each level-code line by codeLine and ends every line
-// with a line feed.
+// Simplifies every line of text as QString::simplified() would (no whitespace at either end, a
+// single blank for every inner run), replaces each level-code line by codeLine and ends every
+// line with a line feed, in one pass.
 template <typename Text>
 Text rewriteLines(Text text, const Text &codeLine)
 {
@@ -274,6 +267,7 @@ Text rewriteLines(Text text, const Text &codeLine)
     const auto copy = [](Char *to, const Char *from, qsizetype count) {
         std::memcpy(static_cast<void *>(to), from, size_t(count) * sizeof(Char));
     };
+    const Char lineFeed = fromAscii<Char>('\n');
 
     // Simplifying never lengthens a line, so the new text is written over the old one as it is
     // read, with room for a final line feed. Only a level-code line that outgrows its place
@@ -285,10 +279,10 @@ Text rewriteLines(Text text, const Text &codeLine)
     const Char *const sourceEnd = source + size;
     Text grown;
     qsizetype written = 0;
-    forEachLine(source, size, [&](const Char *begin, const Char *end) {
-        if (!isLevelCodeLine(begin, end)) {
-            written = copySimplified(begin, end, out + written) - out;
-        } else {
+    for (const Char *c = source; c < sourceEnd; ++c) {
+        c = skipBlanks(c, sourceEnd);
+        if (view(c, sourceEnd).startsWith(QLatin1String("zelkor"), Qt::CaseInsensitive)) {
+            const Char *const end = findLineFeed(c, sourceEnd);
             const qsizetype needed = written + codeLine.size() + 1 + (sourceEnd - end);
             const bool inPlace = out == source;
             if (inPlace ? codeLine.size() > end - (out + written) : needed > grown.size()) {
@@ -302,10 +296,20 @@ Text rewriteLines(Text text, const Text &codeLine)
             }
             copy(out + written, codeLine.constData(), codeLine.size());
             written += codeLine.size();
+            c = end;
+        } else {
+            const qsizetype lineStart = written;
+            while (c != sourceEnd && *c != lineFeed) {
+                if (written != lineStart)
+                    out[written++] = fromAscii<Char>(' ');
+                do
+                    out[written++] = *c++;
+                while (c != sourceEnd && !isSpace(*c));
+                c = skipBlanks(c, sourceEnd);
+            }
         }
-        out[written++] = fromAscii<Char>('\n');
-        return true;
-    });
+        out[written++] = lineFeed;
+    }
 
     Text &result = out == source ? text : grown;
     result.truncate(written);
