@@ -1,3 +1,4 @@
+#include "applicationicon.h"
 #include "levelcodefile.h"
 #include "testsupport.h"
 #include "widget.h"
@@ -22,6 +23,8 @@ private slots:
     void entryHoldsCodeFromFile();
     void returnInEntryStartsNothing();
     void closingEndsTheEventLoopWithZero();
+    void iconShowsTheArtwork_data();
+    void iconShowsTheArtwork();
 
 private:
     QTemporaryDir emptySettings;
@@ -138,6 +141,28 @@ void TestWidget::closingEndsTheEventLoopWithZero()
     stuck.start(10000);
     QCOMPARE(QApplication::exec(), 0);
     QCOMPARE(readBytes(levelCodeFileName), QByteArray("  zelkor 12\n"));
+}
+
+void TestWidget::iconShowsTheArtwork_data()
+{
+    QTest::addColumn<int>("size");
+
+    QTest::newRow("16") << 16;
+    QTest::newRow("32") << 32;
+    QTest::newRow("48") << 48;
+}
+
+void TestWidget::iconShowsTheArtwork()
+{
+    QFETCH(int, size);
+
+    const QIcon icon = applicationIcon();
+    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+    const QImage artwork(QStringLiteral(ICON_DIR "/vorrisk-launcher-%1.png").arg(size));
+    QCOMPARE(artwork.size(), QSize(size, size));
+    const auto format = QImage::Format_RGBA8888_Premultiplied;
+    QCOMPARE(icon.pixmap(QSize(size, size)).toImage().convertToFormat(format),
+        artwork.convertToFormat(format));
 }
 
 QTEST_MAIN(TestWidget)
