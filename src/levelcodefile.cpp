@@ -23,11 +23,11 @@ namespace {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
 using Encoding = QStringConverter::Encoding;
 
-QString decode(const char *data, qsizetype size, Encoding encoding, bool *ok)
+QString decode(const QByteArray &bytes, Encoding encoding, bool *ok)
 {
     QStringDecoder decoder(
         encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(QByteArrayView(data, size));
+    QString text = decoder.decode(bytes);
     *ok = !decoder.hasError();
     return text;
 }
@@ -57,10 +57,10 @@ QTextCodec *codecFor(Encoding encoding)
                               : QTextCodec::codecForName(names[encoding]);
 }
 
-QString decode(const char *data, qsizetype size, Encoding encoding, bool *ok)
+QString decode(const QByteArray &bytes, Encoding encoding, bool *ok)
 {
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    QString text = codecFor(encoding)->toUnicode(data, int(size), &state);
+    QString text = codecFor(encoding)->toUnicode(bytes.constData(), bytes.size(), &state);
     *ok = state.invalidChars == 0 && state.remainingChars == 0;
     return text;
 }
@@ -127,7 +127,7 @@ void decodeFile(LevelCodeFile *file)
     const qsizetype markSize = file->byteOrderMark.size();
     const QByteArray body = QByteArray::fromRawData(
         file->bytes.constData() + markSize, file->bytes.size() - markSize);
-    file->text = decode(body.constData(), body.size(), file->encoding, &ok);
+    file->text = decode(body, file->encoding, &ok);
     if (!ok || encode(file->text, file->encoding) != body) {
         file->text.clear();
         file->bytesAreText = true;
@@ -218,14 +218,6 @@ void forEachLine(const Char *data, qsizetype size, Visit visit)
     }
 }
 
-template <typename Char>
-const Char *skipSpace(const Char *begin, const Char *end)
-{
-    while (begin != end && isSpace(*begin))
-        ++begin;
-    return begin;
-}
-
 // Skips whitespace within a line: up to its line feed at most.
 template <typename Char>
 const Char *skipBlanks(const Char *begin, const Char *end)
@@ -235,12 +227,12 @@ const Char *skipBlanks(const Char *begin, const Char *end)
     return begin;
 }
 
-// Blanks cannot make or break the prefix, so a line need not be simplified to be recognised.
+// Whether a line's text, from its first character that is not a blank, makes it the level-code
+// line. Blanks cannot make or break the prefix, so the line need not be simplified first.
 template <typename Char>
-bool isLevelCodeLine(const Char *begin, const Char *end)
+bool startsLevelCodeLine(const Char *begin, const Char *end)
 {
-    return view(skipSpace(begin, end), end)
-        .startsWith(QLatin1String("zelkor"), Qt::CaseInsensitive);
+    return view(begin, end).startsWith(QLatin1String("zelkor"), Qt::CaseInsensitive);
 }
 
 template <typename Char>
@@ -248,7 +240,7 @@ QString findCode(const Char *data, qsizetype size)
 {
     QString line;
     forEachLine(data, size, [&line](const Char *begin, const Char *end) {
-        if (!isLevelCodeLine(begin, end))
+        if (!startsLevelCodeLine(skipBlanks(begin, end), end))
             return true;
         line = toString(begin, end).simplified();
         return false;
@@ -281,7 +273,7 @@ Text rewriteLines(Text text, const Text &codeLine)
     qsizetype written = 0;
     for (const Char *c = source; c < sourceEnd; ++c) {
         c = skipBlanks(c, sourceEnd);
-        if (view(c, sourceEnd).startsWith(QLatin1String("zelkor"), Qt::CaseInsensitive)) {
+        if (startsLevelCodeLine(c, sourceEnd)) {
             const Char *const end = findLineFeed(c, sourceEnd);
             const qsizetype needed = written + codeLine.size() + 1 + (sourceEnd - end);
             const bool inPlace = out == source;

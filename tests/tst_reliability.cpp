@@ -50,7 +50,6 @@ enum class Outcome
     Bytes,
     Unchanged,
     SameNonBlankBytes,
-    NoFile,
     StillDirectory
 };
 
@@ -243,9 +242,6 @@ void TestReliability::badInput()
         QVERIFY(withoutLatin1Spaces(rewritten) == withoutLatin1Spaces(content));
         break;
     }
-    case Outcome::NoFile:
-        QVERIFY(!QFileInfo::exists(path));
-        break;
     case Outcome::StillDirectory:
         QVERIFY(QFileInfo(path).isDir());
         break;
