@@ -13,9 +13,14 @@ namespace {
 
 const QString missingValue = QStringLiteral("nie ma");
 
+// A value counts as recorded only as one text: the settings store may hold a list or a number
+// under the name, which would make some other folder of it.
 bool readInstallationValue(const QSettings &settings, const QString &name, QString *value)
 {
-    *value = settings.value(name, missingValue).toString();
+    const QVariant stored = settings.value(name, missingValue);
+    if (stored.userType() != QMetaType::QString)
+        return false;
+    *value = stored.toString();
     return value->compare(missingValue, Qt::CaseInsensitive) != 0;
 }
 
@@ -25,7 +30,10 @@ Widget::Widget(QWidget *parent)
     : QWidget(parent)
 {
     codeLabel.setText(tr("Enter Vorrisk Level Code:"));
-    codeEdit.setText(loadCodeFromFile());
+    const QString code = loadCodeFromFile();
+    // The entry takes a stored code whole, however long it is.
+    codeEdit.setMaxLength(qMax(codeEdit.maxLength(), int(code.size())));
+    codeEdit.setText(code);
     launchButton.setText(tr("Launch Game"));
 
     auto *layout = new QVBoxLayout(this);

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Builds a static, release, minimal Qt 5.15 for 64-bit Windows from Debian's qtbase source
+# package with Debian's MinGW-w64 cross compilers (posix thread model), once, into a cache
+# outside the work tree. Prints the installation prefix as its last line.
+#
+#   scripts/build-qt-windows.sh
+#
+# QT_WINDOWS_PREFIX overrides where it is installed. Building takes about 15-20 minutes on two
+# cores; a finished installation is reused.
+set -euo pipefail
+project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$project_dir/scripts/common.sh"
+
+cache_dir=${XDG_CACHE_HOME:-$HOME/.cache}/vorrisk-launcher
+prefix=${QT_WINDOWS_PREFIX:-$cache_dir/qt-5.15-mingw64}
+stamp=$prefix/.vorrisk-launcher-complete
+
+if [ -f "$stamp" ]; then
+    echo "Qt for Windows is already built ($(cat "$stamp"))." >&2
+    echo "$prefix"
+    exit 0
+fi
+
+ensure_packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev make perl \
+    python3 xz-utils
+
+# apt-get source needs a deb-src entry; derive one from the machine's own Debian entries.
+add_source_entries() {
+    if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        return 0
+    fi
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "apt-get source needs a deb-src entry; add one for Debian's main archive." >&2
+        exit 1
+    fi
+    local file out=/etc/apt/sources.list.d/vorrisk-launcher-deb-src.sources
+    : >"$out.new"
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        [ "$file" = "$out" ] && continue
+        grep -q 'debian' "$file" || continue
+        sed -E 's/^Types:.*$/Types: deb-src/' "$file" >>"$out.new"
+        echo >>"$out.new"
+    done
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$file" ] || continue
+        sed -nE 's/^deb( .*debian.*)$/Types: deb-src\nURIs: \1/p' "$file" \
+            | awk '/^URIs:/ { n = split($0, w, " "); uri = w[2]; i = 3;
+                          if (uri ~ /^\[/) { while (w[i - 1] !~ /\]$/) i++; uri = w[i]; i++ }
+                          print "URIs: " uri; print "Suites: " w[i]; comps = "";
+                          for (j = i + 1; j <= n; j++) comps = comps " " w[j];
+                          print "Components:" comps; print ""; next } { print }' >>"$out.new"
+    done
+    if ! grep -q '^URIs:' "$out.new"; then
+        rm -f "$out.new"
+        echo "No Debian entry found in the apt sources to derive a deb-src entry from." >&2
+        exit 1
+    fi
+    mv "$out.new" "$out"
+    echo "Added $out" >&2
+    apt-get update -q
+}
+add_source_entries
+
+work=$cache_dir/qt-windows-build
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+echo "Fetching Debian's qtbase source package" >&2
+apt-get source -q qtbase-opensource-src >source.log 2>&1 || {
+    cat source.log >&2
+    exit 1
+}
+source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qtbase-opensource-src-*' | head -n 1)
+version=$(basename "$(ls "$work"/*.dsc)" .dsc)
+
+# The posix thread-model compilers under the names Qt's win32-g++ spec expects.
+tools=$work/tools
+mkdir -p "$tools"
+for tool in ar as ld nm objcopy objdump ranlib strip windres dlltool; do
+    ln -sf "$(command -v x86_64-w64-mingw32-$tool)" "$tools/x86_64-w64-mingw32-$tool"
+done
+ln -sf "$(command -v x86_64-w64-mingw32-gcc-posix)" "$tools/x86_64-w64-mingw32-gcc"
+ln -sf "$(command -v x86_64-w64-mingw32-g++-posix)" "$tools/x86_64-w64-mingw32-g++"
+
+mkdir -p "$work/build"
+cd "$work/build"
+echo "Configuring Qt ($version) for x86_64-w64-mingw32 into $prefix" >&2
+"$source_dir/configure" -prefix "$prefix" -xplatform win32-g++ \
+    -device-option CROSS_COMPILE="$tools/x86_64-w64-mingw32-" \
+    -opensource -confirm-license -release -static -static-runtime -optimize-size \
+    -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-openssl -no-sql-sqlite \
+    -no-sql-odbc -no-sql-psql -no-sql-mysql -no-freetype -no-fontconfig -no-libjpeg \
+    -qt-zlib -qt-libpng -qt-pcre -qt-harfbuzz -no-feature-tabletevent -no-pch \
+    >configure.log 2>&1 || {
+    tail -n 60 configure.log >&2
+    exit 1
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+started=$(date +%s)
+echo "Building Qt with $jobs jobs (about 15-20 minutes); the log is $work/build/make.log" >&2
+make -j"$jobs" >make.log 2>&1 &
+make_pid=$!
+while kill -0 "$make_pid" 2>/dev/null; do
+    sleep 60
+    kill -0 "$make_pid" 2>/dev/null || break
+    echo "  ... $(($(date +%s) - started)) s, $(find . -name '*.o' | wc -l) objects" >&2
+done
+if ! wait "$make_pid"; then
+    tail -n 60 make.log >&2
+    exit 1
+fi
+make install >install.log 2>&1 || {
+    tail -n 40 install.log >&2
+    exit 1
+}
+echo "$version" >"$stamp"
+echo "Qt for Windows built in $(($(date +%s) - started)) s." >&2
+cd "$cache_dir"
+rm -rf "$work"
+echo "$prefix"

@@ -1,0 +1,34 @@
+#ifndef TEXTENCODING_H
+#define TEXTENCODING_H
+
+#include <QByteArray>
+#include <QString>
+
+enum class TextEncoding
+{
+    System, // the system's 8-bit encoding: UTF-8 on Linux, the ANSI code page on Windows
+    Utf8,
+    Utf16LE,
+    Utf16BE,
+    Utf32LE,
+    Utf32BE,
+    Latin1
+};
+
+struct DecodedText
+{
+    QString text;
+    QByteArray byteOrderMark;
+    TextEncoding encoding = TextEncoding::System;
+};
+
+// Text is in the system's encoding unless a byte-order mark names a Unicode one. Bytes that do
+// not decode losslessly in that encoding make the whole text Latin-1, where every byte is one
+// character and comes back unchanged.
+DecodedText decodeText(const QByteArray &bytes);
+
+// The text in the given encoding, without a byte-order mark; characters the encoding cannot
+// hold become '?'.
+QByteArray encodeText(const QString &text, TextEncoding encoding);
+
+#endif // TEXTENCODING_H
