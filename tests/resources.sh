@@ -18,6 +18,12 @@ pass() {
     echo "PASS: $*"
     passed=$((passed + 1))
 }
+for tool in icotool x86_64-w64-mingw32-windres cpp desktop-file-validate identify; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (./test.sh installs it)"
+        exit 77
+    fi
+done
 
 echo "the icon file holds exactly the seven images"
 icotool --list "$source_dir/resources/vorrisk-launcher.ico" \

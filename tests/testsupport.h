@@ -15,7 +15,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <unistd.h>
+#ifdef Q_OS_UNIX
+#    include <unistd.h>
+#endif
 
 // Small helpers shared by the tests: fixture files, whole-file reads and writes, and a
 // temporary folder that is the current directory while it lives.
@@ -50,7 +52,8 @@ public:
     WorkingDirectory()
         : previous(QDir::currentPath())
     {
-        QDir::setCurrent(dir.path());
+        if (!dir.isValid() || !QDir::setCurrent(dir.path()))
+            qFatal("cannot work in a temporary folder: %s", qPrintable(dir.errorString()));
     }
     ~WorkingDirectory() { QDir::setCurrent(previous); }
     WorkingDirectory(const WorkingDirectory &) = delete;
@@ -83,30 +86,45 @@ enum class RunAs
     Unprivileged
 };
 
-// Runs the level-code tool in folder, behind wrapper (a resource limit, say), and as a user
-// without privileges if asked and the tests run as root, so that permissions apply. The tool is
-// copied beside folder, where that user can reach it whatever the build folder allows.
-inline ToolRun runLevelCodeTool(const QString &folder, const QStringList &arguments,
-    RunAs runAs = RunAs::Caller, const QStringList &wrapper = {})
+// The command that runs the level-code tool behind wrapper (a resource limit, say), as a user
+// without privileges if asked and the tests run as root, so that permissions apply; empty, with
+// the reason in *skipped, where it cannot be run as asked, or in *error. The tool is copied
+// beside folder, where that user can reach it whatever the build folder allows.
+inline QStringList levelCodeToolCommand(const QString &folder, const QStringList &arguments,
+    RunAs runAs, const QStringList &wrapper, QString *skipped, QByteArray *error)
 {
-    ToolRun run;
     QStringList command = wrapper;
+#ifdef Q_OS_UNIX
     if (runAs == RunAs::Unprivileged && geteuid() == 0) {
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty()) {
-            run.skipped = QStringLiteral("setpriv is not installed: cannot drop root to check "
-                                         "permissions");
-            return run;
+            *skipped = QStringLiteral("setpriv is not installed: cannot drop root to check "
+                                      "permissions");
+            return {};
         }
         command << setpriv << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534")
                 << QStringLiteral("--clear-groups");
     }
+#else
+    Q_UNUSED(runAs)
+#endif
     const QString tool = QFileInfo(folder).dir().filePath(QStringLiteral("levelcodetool"));
     if (!QFileInfo::exists(tool) && !QFile::copy(QStringLiteral(LEVELCODETOOL), tool)) {
-        run.errors = "cannot copy the level-code tool";
-        return run;
+        *error = "cannot copy the level-code tool to " + QFile::encodeName(tool);
+        return {};
     }
-    command << tool << arguments;
+    return command << tool << arguments;
+}
+
+// Runs the level-code tool in folder; see levelCodeToolCommand().
+inline ToolRun runLevelCodeTool(const QString &folder, const QStringList &arguments,
+    RunAs runAs = RunAs::Caller, const QStringList &wrapper = {})
+{
+    ToolRun run;
+    QStringList command
+        = levelCodeToolCommand(folder, arguments, runAs, wrapper, &run.skipped, &run.errors);
+    if (command.isEmpty())
+        return run;
 
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -169,10 +187,10 @@ private:
 
 } // namespace TestSupport
 
-// Runs the level-code tool as an unprivileged user, skipping the test where it cannot.
-#define RUN_UNPRIVILEGED(run, folder, ...)                                                         \
-    const TestSupport::ToolRun run = TestSupport::runLevelCodeTool(                                \
-        folder, QStringList __VA_ARGS__, TestSupport::RunAs::Unprivileged);                        \
+// Runs the level-code tool as the given user (RunAs), skipping the test where it cannot.
+#define RUN_TOOL(run, runAs, folder, ...)                                                          \
+    const TestSupport::ToolRun run                                                                 \
+        = TestSupport::runLevelCodeTool(folder, QStringList __VA_ARGS__, runAs);                   \
     if (!run.skipped.isEmpty())                                                                    \
         QSKIP(qPrintable(run.skipped));                                                            \
     QVERIFY2(run.succeeded(), run.errors.constData())

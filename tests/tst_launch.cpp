@@ -86,42 +86,63 @@ void TestLaunch::launch_data()
     QTest::addColumn<QString>("workingDirectory");
     // Whether writing the level-code file fails, as on a full disk.
     QTest::addColumn<bool>("writeFails");
+    // Where not empty, the settings file as a player or an installer wrote it by hand, in place
+    // of the two values above.
+    QTest::addColumn<QByteArray>("settingsFile");
 
     // <T> stands for the test's own folder, which is also where the launcher is started.
     QTest::newRow("both present") << QStringLiteral("<T>/dosbox") << QStringLiteral("<T>/game")
                                   << QStringList() << QStringLiteral("<T>/dosbox\\DOSBox.exe")
-                                  << QStringLiteral("<T>/dosbox") << false;
+                                  << QStringLiteral("<T>/dosbox") << false << QByteArray();
     QTest::newRow("marker in capitals")
         << QStringLiteral("NIE MA") << QStringLiteral("<T>/game") << QStringList { warning1 }
-        << QString() << QString() << false;
+        << QString() << QString() << false << QByteArray();
     QTest::newRow("both absent") << absent << absent << QStringList { warning1 } << QString()
-                                 << QString() << false;
+                                 << QString() << false << QByteArray();
     QTest::newRow("path absent") << QStringLiteral("<T>/dosbox") << absent
-                                 << QStringList { warning2 } << QString() << QString() << false;
+                                 << QStringList { warning2 } << QString() << QString() << false
+                                 << QByteArray();
     QTest::newRow("path holds the marker")
         << QStringLiteral("<T>/dosbox") << QStringLiteral("Nie Ma") << QStringList { warning2 }
-        << QString() << QString() << false;
+        << QString() << QString() << false << QByteArray();
     QTest::newRow("marker with more text is a value")
         << QStringLiteral("<T>/nie ma") << QStringLiteral("<T>/game") << QStringList()
-        << QStringLiteral("<T>/nie ma\\DOSBox.exe") << QStringLiteral("<T>/nie ma") << false;
+        << QStringLiteral("<T>/nie ma\\DOSBox.exe") << QStringLiteral("<T>/nie ma") << false
+        << QByteArray();
     QTest::newRow("empty emulator folder")
         << QString() << QStringLiteral("<T>/game") << QStringList()
-        << QStringLiteral("\\DOSBox.exe") << QStringLiteral("<T>") << false;
+        << QStringLiteral("\\DOSBox.exe") << QStringLiteral("<T>") << false << QByteArray();
     QTest::newRow("folders ending in a backslash")
         << QStringLiteral("<T>/dosbox\\") << QStringLiteral("<T>/game\\") << QStringList()
-        << QStringLiteral("<T>/dosbox\\\\DOSBox.exe") << QStringLiteral("<T>/dosbox\\") << false;
+        << QStringLiteral("<T>/dosbox\\\\DOSBox.exe") << QStringLiteral("<T>/dosbox\\") << false
+        << QByteArray();
     QTest::newRow("folders with blanks")
         << QStringLiteral("<T>/Program Files/DOS Box") << QStringLiteral("<T>/My Games/Zel kor")
         << QStringList() << QStringLiteral("<T>/Program Files/DOS Box\\DOSBox.exe")
-        << QStringLiteral("<T>/Program Files/DOS Box") << false;
+        << QStringLiteral("<T>/Program Files/DOS Box") << false << QByteArray();
     QTest::newRow("shell metacharacters")
         << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|")
         << QStringLiteral("<T>/game \"$(touch pwned)\" ; 'rm' > x") << QStringList()
         << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|\\DOSBox.exe")
-        << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|") << false;
+        << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|") << false << QByteArray();
     QTest::newRow("level-code file cannot be written")
         << QStringLiteral("<T>/dosbox") << QStringLiteral("<T>/game") << QStringList()
-        << QStringLiteral("<T>/dosbox\\DOSBox.exe") << QStringLiteral("<T>/dosbox") << true;
+        << QStringLiteral("<T>/dosbox\\DOSBox.exe") << QStringLiteral("<T>/dosbox") << true
+        << QByteArray();
+
+    // Unquoted, a comma makes a list of the value; quoted, it is one folder.
+    QTest::newRow("folder with an unquoted comma is no folder")
+        << absent << absent << QStringList { warning1 } << QString() << QString() << false
+        << QByteArray("[General]\nDOSBOXFOLDER=<T>/dos, box\nPATH=<T>/game\n");
+    QTest::newRow("game path with an unquoted comma is no folder")
+        << absent << absent << QStringList { warning2 } << QString() << QString() << false
+        << QByteArray("[General]\nDOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game, deluxe\n");
+    QTest::newRow("quoted comma, semicolon and quotes")
+        << QStringLiteral("<T>/dos, box; \"1\"") << QStringLiteral("<T>/game, deluxe")
+        << QStringList() << QStringLiteral("<T>/dos, box; \"1\"\\DOSBox.exe")
+        << QStringLiteral("<T>/dos, box; \"1\"") << false
+        << QByteArray("[General]\nDOSBOXFOLDER=\"<T>/dos, box; \\\"1\\\"\"\n"
+                      "PATH=\"<T>/game, deluxe\"\n");
 }
 
 void TestLaunch::launch()
@@ -132,6 +153,7 @@ void TestLaunch::launch()
     QFETCH(QString, program);
     QFETCH(QString, workingDirectory);
     QFETCH(bool, writeFails);
+    QFETCH(QByteArray, settingsFile);
 
     WorkingDirectory dir;
     const QString root = QFileInfo(dir.path()).canonicalFilePath();
@@ -148,8 +170,12 @@ void TestLaunch::launch()
         QSettings::NativeFormat, QSettings::UserScope, root + QLatin1String("/user"));
     QSettings::setPath(
         QSettings::NativeFormat, QSettings::SystemScope, root + QLatin1String("/system"));
-    {
-        QSettings store(root + QLatin1String("/user/Pellucor/TORVANIQ.conf"), QSettings::IniFormat);
+    const QString settingsPath = root + QLatin1String("/user/Pellucor/TORVANIQ.conf");
+    if (!settingsFile.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(settingsPath).path()));
+        QVERIFY(writeBytes(settingsPath, settingsFile.replace("<T>", QFile::encodeName(root))));
+    } else {
+        QSettings store(settingsPath, QSettings::IniFormat);
         if (dosboxFolder != absent)
             store.setValue(QStringLiteral("DOSBOXFOLDER"), dosboxFolder);
         if (gamePath != absent)
@@ -172,8 +198,8 @@ void TestLaunch::launch()
     Widget window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *edit = qobject_cast<QLineEdit *>(window.layout()->itemAt(1)->widget());
-    auto *button = qobject_cast<QPushButton *>(window.layout()->itemAt(2)->widget());
+    auto *edit = window.findChild<QLineEdit *>();
+    auto *button = window.findChild<QPushButton *>();
     QVERIFY(edit && button);
     edit->setText(QStringLiteral("NEW 1"));
     {
@@ -184,8 +210,8 @@ void TestLaunch::launch()
     }
     qputenv("PATH", searchPath);
     QVERIFY(!window.isVisible());
-    QVERIFY(readBytes(levelCodePath)
-        == (writeFails ? before : QByteArray("[autoexec]\nzelkor NEW 1\n")));
+    QCOMPARE(
+        readBytes(levelCodePath), writeFails ? before : QByteArray("[autoexec]\nzelkor NEW 1\n"));
 
     if (program.isEmpty()) {
         QTest::qWait(300);

@@ -4,7 +4,28 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#    include <sys/stat.h>
+#    include <sys/sysmacros.h>
+#    include <unistd.h>
+#endif
+
 using namespace TestSupport;
+
+namespace {
+
+// Rows that hold text beyond ASCII depend on the system's encoding: UTF-8 on Linux, the ANSI
+// code page on Windows (1250 where the Windows tests run them).
+bool systemEncodingIsUtf8()
+{
+    return QString::fromLocal8Bit("\xC5\xBB") == QStringLiteral("\u017B");
+}
+bool systemEncodingIsCodePage1250()
+{
+    return QString::fromLocal8Bit("\xAF\xB3") == QStringLiteral("\u017B\u0142");
+}
+
+} // namespace
 
 class TestLevelCodeFile : public QObject
 {
@@ -15,14 +36,16 @@ private slots:
     void readCode();
     void rewrite_data();
     void rewrite();
+    void codeStaysOnItsLine_data();
+    void codeStaysOnItsLine();
     void readBackAfterRewrite_data();
     void readBackAfterRewrite();
     void missingFileReadsEmptyAndIsCreatedEmpty();
     void directoryInPlaceOfFile();
-    void rewriteFollowsSymlink();
-    void rewriteKeepsPermissions();
-    void unreadableFileIsLeftUntouched();
-    void lockedFolderIsWrittenInPlace();
+#ifdef Q_OS_UNIX
+    void whatIsInTheFilesPlace_data();
+    void whatIsInTheFilesPlace();
+#endif
 };
 
 void TestLevelCodeFile::readCode_data()
@@ -46,21 +69,28 @@ void TestLevelCodeFile::readCode_data()
     QTest::newRow("last line without line end") << QByteArray("zelkor 42") << QStringLiteral("42");
     QTest::newRow("lone carriage return separates words")
         << QByteArray("zelkor 1\r2\n") << QStringLiteral("2");
-    QTest::newRow("unicode blanks separate words") << QByteArray("zelkor\xC2\xA0"
-                                                                 "12\xE2\x80\x83"
-                                                                 "AB\n")
-                                                   << QStringLiteral("AB");
-    QTest::newRow("non-latin-1 code") << QByteArray("zelkor \xC5\xBB\xC3\xB3\xC5\x82w\n")
-                                      << QStringLiteral("\u017B\u00F3\u0142w");
     QTest::newRow("utf-8 byte-order mark")
         << QByteArray("\xEF\xBB\xBFzelkor 7\n") << QStringLiteral("7");
     QTest::newRow("utf-16 byte-order mark") << fixture(QStringLiteral("utf16le-bom.conf"))
                                             << QStringLiteral("\u017B"
                                                               "B");
-    QTest::newRow("invalid utf-8 read as latin-1")
-        << fixture(QStringLiteral("latin1.conf")) << QStringLiteral("\u00C0\u00E9");
     QTest::newRow("zero bytes before the line")
         << fixture(QStringLiteral("zero-byte.conf")) << QStringLiteral("12");
+
+    if (systemEncodingIsUtf8()) {
+        QTest::newRow("unicode blanks separate words") << QByteArray("zelkor\xC2\xA0"
+                                                                     "12\xE2\x80\x83"
+                                                                     "AB\n")
+                                                       << QStringLiteral("AB");
+        QTest::newRow("non-latin-1 code") << QByteArray("zelkor \xC5\xBB\xC3\xB3\xC5\x82w\n")
+                                          << QStringLiteral("\u017B\u00F3\u0142w");
+        QTest::newRow("invalid utf-8 read as latin-1")
+            << fixture(QStringLiteral("latin1.conf")) << QStringLiteral("\u00C0\u00E9");
+    }
+    if (systemEncodingIsCodePage1250()) {
+        QTest::newRow("code page 1250")
+            << fixture(QStringLiteral("cp1250.conf")) << QStringLiteral("\u0179d\u017Ab\u0142o");
+    }
 }
 
 void TestLevelCodeFile::readCode()
@@ -103,32 +133,43 @@ void TestLevelCodeFile::rewrite_data()
     QTest::newRow("empty file stays empty") << QByteArray() << QStringLiteral("77") << QByteArray();
     QTest::newRow("blank lines are kept")
         << QByteArray("\n\nzelkor 1\n\n") << QStringLiteral("2") << QByteArray("\n\nzelkor 2\n\n");
-    QTest::newRow("non-latin-1 text is kept")
-        << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 1\n") << QStringLiteral("77")
-        << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 77\n");
-    QTest::newRow("non-latin-1 code in a unicode file")
-        << QByteArray("zelkor 1\n") << QStringLiteral("\u017B1")
-        << QByteArray("zelkor \xC5\xBB"
-                      "1\n");
+    QTest::newRow("line feeds in the code stay on its line")
+        << QByteArray("zelkor 1\nexit\n") << QStringLiteral("12\nmount c /\nc:\n")
+        << QByteArray("zelkor 12 mount c / c: \nexit\n");
     QTest::newRow("utf-8 byte-order mark is kept")
         << QByteArray("\xEF\xBB\xBF  zelkor 1\n") << QStringLiteral("77")
         << QByteArray("\xEF\xBB\xBFzelkor 77\n");
     QTest::newRow("utf-16 file stays utf-16")
         << fixture(QStringLiteral("utf16le-bom.conf")) << QStringLiteral("77")
         << fixture(QStringLiteral("utf16le-bom.expected"));
-    QTest::newRow("invalid utf-8 bytes are kept")
-        << fixture(QStringLiteral("latin1.conf")) << QStringLiteral("77")
-        << fixture(QStringLiteral("latin1.expected"));
     QTest::newRow("invalid utf-32 after its byte-order mark is kept")
         << fixture(QStringLiteral("utf32-invalid.conf")) << QStringLiteral("77")
         << fixture(QStringLiteral("utf32-invalid.expected"));
-    QTest::newRow("code beyond latin-1 in a latin-1 file")
-        << QByteArray("rem caf\xE9\nzelkor 1\n") << QStringLiteral("\u017B\u00E91")
-        << QByteArray("rem caf\xE9\nzelkor ?\xE9"
-                      "1\n");
     QTest::newRow("zero bytes are kept")
         << fixture(QStringLiteral("zero-byte.conf")) << QStringLiteral("77")
         << fixture(QStringLiteral("zero-byte.expected"));
+
+    if (systemEncodingIsUtf8()) {
+        QTest::newRow("non-latin-1 text is kept")
+            << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 1\n") << QStringLiteral("77")
+            << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 77\n");
+        QTest::newRow("non-latin-1 code in a unicode file")
+            << QByteArray("zelkor 1\n") << QStringLiteral("\u017B1")
+            << QByteArray("zelkor \xC5\xBB"
+                          "1\n");
+        QTest::newRow("invalid utf-8 bytes are kept")
+            << fixture(QStringLiteral("latin1.conf")) << QStringLiteral("77")
+            << fixture(QStringLiteral("latin1.expected"));
+        QTest::newRow("code beyond latin-1 in a latin-1 file")
+            << QByteArray("rem caf\xE9\nzelkor 1\n") << QStringLiteral("\u017B\u00E91")
+            << QByteArray("rem caf\xE9\nzelkor ?\xE9"
+                          "1\n");
+    }
+    if (systemEncodingIsCodePage1250()) {
+        QTest::newRow("code page 1250 is kept")
+            << fixture(QStringLiteral("cp1250.conf")) << QStringLiteral("\u0141\u00F3d\u017A")
+            << fixture(QStringLiteral("cp1250.expected"));
+    }
 }
 
 void TestLevelCodeFile::rewrite()
@@ -143,6 +184,38 @@ void TestLevelCodeFile::rewrite()
     QCOMPARE(readBytes(levelCodeFileName), after);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList { levelCodeFileName });
+}
+
+void TestLevelCodeFile::codeStaysOnItsLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("rewritten");
+
+    // A pasted code may hold line breaks; the emulator would run every further line.
+    QTest::newRow("line feeds") << QStringLiteral("[autoexec]\nzelkor 1\nexit\n")
+                                << QStringLiteral("12\nmount c /\nc:")
+                                << QStringLiteral("[autoexec]\nzelkor 12 mount c / c:\nexit\n");
+    QTest::newRow("carriage returns")
+        << QStringLiteral("zelkor 1\n") << QStringLiteral("12\r\nmount c /\r")
+        << QStringLiteral("zelkor 12  mount c / \n");
+    QTest::newRow("every level-code line")
+        << QStringLiteral("zelkor 1\nZELKOR 2") << QStringLiteral("\n")
+        << QStringLiteral("zelkor  \nzelkor  \n");
+    QTest::newRow("other blanks are kept")
+        << QStringLiteral("zelkor 1\n") << QStringLiteral("1\t2\u2028")
+        << QStringLiteral("zelkor 1\t2\u2028\n");
+}
+
+void TestLevelCodeFile::codeStaysOnItsLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, code);
+    QFETCH(QString, rewritten);
+
+    QCOMPARE(withCode(text, code), rewritten);
+    QCOMPARE(withCode(text, code).count(QLatin1Char('\n')),
+        text.count(QLatin1Char('\n')) + (text.endsWith(QLatin1Char('\n')) ? 0 : 1));
 }
 
 void TestLevelCodeFile::readBackAfterRewrite_data()
@@ -186,61 +259,221 @@ void TestLevelCodeFile::directoryInPlaceOfFile()
     QVERIFY(QFileInfo(levelCodeFileName).isDir());
 }
 
-void TestLevelCodeFile::rewriteFollowsSymlink()
-{
-    WorkingDirectory dir;
-    QVERIFY(QDir().mkdir(QStringLiteral("game")));
-    QVERIFY(writeBytes(QStringLiteral("game/real.conf"), "zelkor 12\n"));
-    QVERIFY(QFile::link(QStringLiteral("game/real.conf"), levelCodeFileName));
+#ifdef Q_OS_UNIX
 
-    QCOMPARE(loadCodeFromFile(), QStringLiteral("12"));
-    writeCodeToFile(QStringLiteral("77"));
-    QVERIFY(QFileInfo(levelCodeFileName).isSymLink());
-    QCOMPARE(readBytes(QStringLiteral("game/real.conf")), QByteArray("zelkor 77\n"));
+namespace {
+
+// What stands where the launcher looks for the file, and how it is set up there.
+enum class Setup
+{
+    File, // a regular file anybody may read and write
+    Missing,
+    Directory,
+    Symlink, // a link to a regular file beside it
+    DanglingSymlink,
+    ReadOnly,
+    Unreadable,
+    OwnerOnly, // readable and writable by its owner and read by its group only
+    LockedFolder, // the folder takes no new file, the file is writable
+    StickyFolder, // a shared folder (1777), the file writable but another account's
+    PlayerOwned, // the player's file, rewritten by root
+    Fifo,
+    LinkToZeroDevice,
+    LinkToRandomDevice,
+    DeviceNode // a device node of the test's own, rewritten by root
+};
+
+QString kindOf(const QString &path)
+{
+    struct stat status;
+    if (lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("missing");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("symlink");
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("directory");
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("fifo");
+    if (S_ISCHR(status.st_mode))
+        return QStringLiteral("device");
+    return QStringLiteral("file");
 }
 
-void TestLevelCodeFile::rewriteKeepsPermissions()
+uint ownerOf(const QString &path)
 {
-    WorkingDirectory dir;
-    QVERIFY(writeBytes(levelCodeFileName, "zelkor 12\n"));
-    const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
-    QVERIFY(QFile::setPermissions(levelCodeFileName, permissions));
-
-    writeCodeToFile(QStringLiteral("77"));
-    QCOMPARE(readBytes(levelCodeFileName), QByteArray("zelkor 77\n"));
-    QCOMPARE(QFileInfo(levelCodeFileName).permissions() & 0x7077, permissions & 0x7077);
+    struct stat status;
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_uid : uint(-1);
 }
 
-void TestLevelCodeFile::unreadableFileIsLeftUntouched()
+QStringList folderEntries(const QString &folder)
 {
-    QTemporaryDir root;
-    const QString folder = openFolder(root);
-    const QString file = folder + QLatin1Char('/') + levelCodeFileName;
-    QVERIFY(writeBytes(file, "  zelkor 12\n"));
-    QVERIFY(QFile::setPermissions(file, QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-
-    RUN_UNPRIVILEGED(read, folder, { QStringLiteral("read") });
-    QCOMPARE(read.output, QByteArray("\n"));
-    RUN_UNPRIVILEGED(written, folder, { QStringLiteral("write"), QStringLiteral("77") });
-    QCOMPARE(readBytes(file), QByteArray("  zelkor 12\n"));
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
-void TestLevelCodeFile::lockedFolderIsWrittenInPlace()
-{
-    QTemporaryDir root;
-    const QString folder = openFolder(root);
-    QVERIFY(QFile::setPermissions(folder,
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-            | QFile::ExeOther));
-    const QString file = folder + QLatin1Char('/') + levelCodeFileName;
-    QVERIFY(writeBytes(file, "  zelkor 12\n"));
-    QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6666)));
+} // namespace
 
-    RUN_UNPRIVILEGED(written, folder, { QStringLiteral("write"), QStringLiteral("77") });
-    QCOMPARE(readBytes(file), QByteArray("zelkor 77\n"));
-    RUN_UNPRIVILEGED(read, folder, { QStringLiteral("read") });
-    QCOMPARE(read.output, QByteArray("77\n"));
+Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(RunAs)
+
+void TestLevelCodeFile::whatIsInTheFilesPlace_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<RunAs>("runAs");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("code");
+    // What the regular file holds after a rewrite with the code 77; not checked where nothing
+    // regular is there.
+    QTest::addColumn<QByteArray>("after");
+
+    const RunAs player = RunAs::Unprivileged;
+    const QByteArray plain("  zelkor 5\n");
+    const QByteArray rewritten("zelkor 77\n");
+
+    QTest::newRow("crlf") << Setup::File << player << QByteArray("a\r\nzelkor 5\r\n")
+                          << QStringLiteral("5") << QByteArray("a\nzelkor 77\n");
+    QTest::newRow("utf-8 byte-order mark")
+        << Setup::File << player << QByteArray("\xEF\xBB\xBFzelkor 5\n") << QStringLiteral("5")
+        << QByteArray("\xEF\xBB\xBFzelkor 77\n");
+    QTest::newRow("utf-16 byte-order mark") << Setup::File << player
+                                            << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
+                                                          "5\0\n",
+                                                   20)
+                                            << QStringLiteral("5")
+                                            << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
+                                                          "7\0"
+                                                          "7\0\n",
+                                                   22);
+    QTest::newRow("empty file") << Setup::File << player << QByteArray() << QString()
+                                << QByteArray();
+    QTest::newRow("missing file, created empty")
+        << Setup::Missing << player << QByteArray() << QString() << QByteArray();
+    QTest::newRow("directory") << Setup::Directory << player << QByteArray() << QString()
+                               << QByteArray();
+    QTest::newRow("symlink followed, kept")
+        << Setup::Symlink << player << plain << QStringLiteral("5") << rewritten;
+    QTest::newRow("dangling symlink left alone")
+        << Setup::DanglingSymlink << player << QByteArray() << QString() << QByteArray();
+    QTest::newRow("read-only file")
+        << Setup::ReadOnly << player << plain << QStringLiteral("5") << plain;
+    QTest::newRow("unreadable file left untouched")
+        << Setup::Unreadable << player << plain << QString() << plain;
+    QTest::newRow("permissions kept")
+        << Setup::OwnerOnly << RunAs::Caller << plain << QStringLiteral("5") << rewritten;
+    QTest::newRow("folder takes no new file: written in place")
+        << Setup::LockedFolder << player << plain << QStringLiteral("5") << rewritten;
+    QTest::newRow("sticky folder, another's file: written in place")
+        << Setup::StickyFolder << player << plain << QStringLiteral("5") << rewritten;
+    QTest::newRow("rewritten by root: owner kept")
+        << Setup::PlayerOwned << RunAs::Caller << plain << QStringLiteral("5") << rewritten;
+    QTest::newRow("fifo") << Setup::Fifo << player << QByteArray() << QString() << QByteArray();
+    QTest::newRow("link to /dev/zero")
+        << Setup::LinkToZeroDevice << player << QByteArray() << QString() << QByteArray();
+    QTest::newRow("link to /dev/urandom")
+        << Setup::LinkToRandomDevice << player << QByteArray() << QString() << QByteArray();
+    QTest::newRow("device node, rewritten by root")
+        << Setup::DeviceNode << RunAs::Caller << QByteArray() << QString() << QByteArray();
 }
+
+// Every row reads and rewrites in a process of its own, most as a player without privileges,
+// so that permissions apply and a crash or a hang shows as a failed row.
+void TestLevelCodeFile::whatIsInTheFilesPlace()
+{
+    QFETCH(Setup, setup);
+    QFETCH(RunAs, runAs);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, code);
+    QFETCH(QByteArray, after);
+
+    const bool root = geteuid() == 0;
+    const uint player = 65534;
+    if ((setup == Setup::PlayerOwned || setup == Setup::DeviceNode || setup == Setup::StickyFolder)
+        && !root) {
+        QSKIP("needs root, to set up files of another account");
+    }
+
+    QTemporaryDir root_;
+    const QString folder = openFolder(root_);
+    const QString path = folder + QLatin1Char('/') + levelCodeFileName;
+    const QString target = folder + QLatin1String("/real.conf");
+    QString file = path;
+    const QFile::Permissions all = QFile::Permissions(0x6666);
+    switch (setup) {
+    case Setup::Missing:
+        break;
+    case Setup::Directory:
+        QVERIFY(QDir().mkdir(path));
+        break;
+    case Setup::Symlink:
+        file = target;
+        QVERIFY(writeBytes(file, content));
+        QVERIFY(QFile::setPermissions(file, all));
+        QVERIFY(QFile::link(QStringLiteral("real.conf"), path));
+        break;
+    case Setup::DanglingSymlink:
+        QVERIFY(QFile::link(QStringLiteral("real.conf"), path));
+        break;
+    case Setup::Fifo:
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        break;
+    case Setup::LinkToZeroDevice:
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        break;
+    case Setup::LinkToRandomDevice:
+        QVERIFY(QFile::link(QStringLiteral("/dev/urandom"), path));
+        break;
+    case Setup::DeviceNode:
+        // The zero device's numbers, in the test's own folder.
+        if (mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+            QSKIP("cannot make a device node here (a folder mounted nodev?)");
+        break;
+    default:
+        QVERIFY(writeBytes(file, content));
+        QVERIFY(QFile::setPermissions(file,
+            setup == Setup::ReadOnly         ? QFile::Permissions(0x4444)
+                : setup == Setup::Unreadable ? QFile::Permissions(0x2222)
+                : setup == Setup::OwnerOnly
+                ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                : all));
+    }
+    if (setup == Setup::LockedFolder)
+        QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+    if (setup == Setup::StickyFolder)
+        QCOMPARE(chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    if (setup == Setup::PlayerOwned)
+        QCOMPARE(chown(QFile::encodeName(file).constData(), player, player), 0);
+    const QString kind = kindOf(path);
+    const QFile::Permissions permissions = QFileInfo(file).permissions();
+    const uint owner = ownerOf(file);
+    QStringList entries = folderEntries(folder);
+
+    RUN_TOOL(read, runAs, folder, { QStringLiteral("read") });
+    QCOMPARE(QString::fromUtf8(read.output), code + QLatin1Char('\n'));
+    RUN_TOOL(written, runAs, folder, { QStringLiteral("write"), QStringLiteral("77") });
+
+    if (setup == Setup::Missing) {
+        QCOMPARE(kindOf(path), QStringLiteral("file"));
+        entries << levelCodeFileName;
+        entries.sort();
+    } else {
+        QCOMPARE(kindOf(path), kind);
+    }
+    if (setup == Setup::Missing) {
+        QCOMPARE(readBytes(file), after);
+    } else if (kind == QLatin1String("file") || setup == Setup::Symlink) {
+        QCOMPARE(readBytes(file), after);
+        QCOMPARE(QFileInfo(file).permissions(), permissions);
+        // A player cannot give a new file away; root and a rewrite in place keep the owner.
+        if (runAs == RunAs::Caller || setup == Setup::LockedFolder
+            || setup == Setup::StickyFolder) {
+            QCOMPARE(ownerOf(file), owner);
+        }
+    }
+    // No file is made anywhere else, not even at a link's target, and none is left behind.
+    QCOMPARE(folderEntries(folder), entries);
+}
+
+#endif
 
 QTEST_GUILESS_MAIN(TestLevelCodeFile)
 #include "tst_levelcodefile.moc"

@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace TestSupport;
 
 namespace {
@@ -17,6 +19,12 @@ QByteArray largeLevelCodeFile()
         data += i == lines / 2 ? QByteArray("  zelkor   12\r\n")
                                : "  cycles" + QByteArray::number(i) + "  =  max\r\n";
     return data;
+}
+
+// The file a rewrite with code makes of ASCII text.
+QByteArray rewrittenWith(const QByteArray &before, const QString &code)
+{
+    return withCode(QString::fromLatin1(before), code).toLatin1();
 }
 
 QStringList folderEntries(const QString &folder)
@@ -36,26 +44,28 @@ QByteArray withoutLatin1Spaces(const QByteArray &bytes)
     return kept;
 }
 
-enum class Setup
+// A game folder with the level-code file holding content, which anybody may write; where the
+// file is to be written in place, only root may add files to the folder, and the tool has to
+// run as a player.
+QString gameFolder(const QTemporaryDir &root, const QByteArray &content, bool inPlace)
 {
-    File,
-    Missing,
-    Directory,
-    ReadOnly,
-    Unreadable,
-    Symlink
-};
+    const QString folder = openFolder(root);
+    const QString file = folder + QLatin1Char('/') + levelCodeFileName;
+    if (!writeBytes(file, content) || !QFile::setPermissions(file, QFile::Permissions(0x6666)))
+        return QString();
+    if (inPlace && !QFile::setPermissions(folder, QFile::Permissions(0x7755)))
+        return QString();
+    return folder;
+}
+
 enum class Outcome
 {
     Bytes,
-    Unchanged,
-    SameNonBlankBytes,
-    StillDirectory
+    SameNonBlankBytes
 };
 
 } // namespace
 
-Q_DECLARE_METATYPE(Setup)
 Q_DECLARE_METATYPE(Outcome)
 
 class TestReliability : public QObject
@@ -65,6 +75,10 @@ class TestReliability : public QObject
 private slots:
     void interruptedRewrite_data();
     void interruptedRewrite();
+    void fullDisk_data();
+    void fullDisk();
+    void concurrentRewrites_data();
+    void concurrentRewrites();
     void badInput_data();
     void badInput();
 
@@ -74,60 +88,196 @@ private:
 
 void TestReliability::interruptedRewrite_data()
 {
-    // How far into the new file's bytes writing stops, and whether the process dies there
-    // (SIGXFSZ) or the write fails (EFBIG, as on a full disk) and the process goes on.
+    // How far into the bytes that change writing stops, and whether the process dies there
+    // (SIGXFSZ) or the write fails (EFBIG, as on a full disk) and the process goes on; whether
+    // the folder takes no new file, so that the file is written in place; and whether the
+    // rewrite makes the file larger (a long code in a file that is already simplified).
     QTest::addColumn<double>("share");
     QTest::addColumn<bool>("dies");
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("grows");
 
-    QTest::newRow("killed in the first block") << 0.001 << true;
-    QTest::newRow("killed halfway") << 0.5 << true;
-    QTest::newRow("killed at the last byte") << 1.0 << true;
-    QTest::newRow("write fails in the first block") << 0.001 << false;
-    QTest::newRow("write fails at the last byte") << 1.0 << false;
+    QTest::newRow("killed in the first block") << 0.001 << true << false << false;
+    QTest::newRow("killed halfway") << 0.5 << true << false << false;
+    QTest::newRow("killed at the last byte") << 1.0 << true << false << false;
+    QTest::newRow("write fails in the first block") << 0.001 << false << false << false;
+    QTest::newRow("write fails at the last byte") << 1.0 << false << false << false;
+    QTest::newRow("in place: killed halfway") << 0.5 << true << true << false;
+    QTest::newRow("in place: killed at the last byte") << 1.0 << true << true << false;
+    QTest::newRow("in place: write fails in the first block") << 0.001 << false << true << false;
+    QTest::newRow("in place: write fails halfway") << 0.5 << false << true << false;
+    QTest::newRow("in place, growing: killed") << 0.5 << true << true << true;
+    QTest::newRow("in place, growing: write fails") << 0.5 << false << true << true;
 }
 
 void TestReliability::interruptedRewrite()
 {
     QFETCH(double, share);
     QFETCH(bool, dies);
+    QFETCH(bool, inPlace);
+    QFETCH(bool, grows);
     const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
     if (prlimit.isEmpty())
         QSKIP("prlimit (util-linux) is not installed");
 
+    const QString code = grows ? QString(4000, QLatin1Char('7')) : QStringLiteral("77");
+    const QByteArray before = grows ? rewrittenWith(large, QStringLiteral("12")) : large;
+    const QByteArray rewritten = rewrittenWith(before, code);
     QTemporaryDir root;
-    const QString folder = openFolder(root);
+    const QString folder = gameFolder(root, before, inPlace);
+    QVERIFY(!folder.isEmpty());
     const QString file = folder + QLatin1Char('/') + levelCodeFileName;
-    const QStringList write = { QStringLiteral("write"), QStringLiteral("77") };
-    QVERIFY(writeBytes(file, large));
-    const ToolRun full = runLevelCodeTool(folder, write);
-    QVERIFY2(full.succeeded(), full.errors.constData());
-    const QByteArray rewritten = readBytes(file);
-    QVERIFY(rewritten.contains("\nzelkor 77\n"));
-    QCOMPARE(rewritten.count('\n'), large.count('\n'));
-    QVERIFY(writeBytes(file, large));
+    const QStringList write = { QStringLiteral("write"), code };
+    const RunAs runAs = inPlace ? RunAs::Unprivileged : RunAs::Caller;
 
     // Writing past the file-size limit raises SIGXFSZ; where that is ignored, the write fails.
-    const qint64 limit = qMax<qint64>(1, qint64(share * (rewritten.size() - 1)));
+    const qint64 unchanged = grows ? before.size() : 0;
+    const qint64 limit
+        = qMax<qint64>(1, unchanged + qint64(share * (rewritten.size() - unchanged - 1)));
     QStringList wrapper = { prlimit, QStringLiteral("--fsize=%1").arg(limit) };
     if (!dies)
         wrapper = QStringList { QStringLiteral("/bin/sh"), QStringLiteral("-c"),
             QStringLiteral("trap '' XFSZ; exec \"$@\""), QStringLiteral("sh") }
             + wrapper;
-    const ToolRun interrupted = runLevelCodeTool(folder, write, RunAs::Caller, wrapper);
+    const ToolRun interrupted = runLevelCodeTool(folder, write, runAs, wrapper);
+    if (!interrupted.skipped.isEmpty())
+        QSKIP(qPrintable(interrupted.skipped));
     QVERIFY2(dies ? interrupted.finished && interrupted.crashed : interrupted.succeeded(),
         interrupted.errors.constData());
-    QVERIFY(readBytes(file) == large);
+    QCOMPARE(readBytes(file), before);
     QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
 
-    const ToolRun next = runLevelCodeTool(folder, write);
+    const ToolRun next = runLevelCodeTool(folder, write, runAs);
     QVERIFY2(next.succeeded(), next.errors.constData());
-    QVERIFY(readBytes(file) == rewritten);
+    QCOMPARE(readBytes(file), rewritten);
     QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
+}
+
+void TestReliability::fullDisk_data()
+{
+    QTest::addColumn<bool>("inPlace");
+
+    QTest::newRow("new file") << false;
+    QTest::newRow("in place") << true;
+}
+
+// A small file system that is full: the rewrite, which needs more room, stores nothing and
+// leaves the file as it was.
+void TestReliability::fullDisk()
+{
+    QFETCH(bool, inPlace);
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty() || geteuid() != 0)
+        QSKIP("needs root and unshare (util-linux) to mount a small file system of its own");
+
+    const QByteArray before
+        = rewrittenWith(large.left(200000) + "\nzelkor 12\n", QStringLiteral("12"));
+    QTemporaryDir root;
+    const QString folder = openFolder(root);
+    const QString input = root.filePath(QStringLiteral("before"));
+    const QString output = root.filePath(QStringLiteral("after"));
+    const QString entries = root.filePath(QStringLiteral("entries"));
+    QVERIFY(writeBytes(input, before));
+
+    QString skipped;
+    QByteArray error;
+    const QStringList tool = levelCodeToolCommand(folder,
+        { QStringLiteral("write"), QString(64 * 1024, QLatin1Char('7')) }, RunAs::Unprivileged, {},
+        &skipped, &error);
+    if (!skipped.isEmpty())
+        QSKIP(qPrintable(skipped));
+    QVERIFY2(!tool.isEmpty(), error.constData());
+
+    // In a mount namespace of its own, a 1 MiB tmpfs takes the folder's place; the file is put
+    // there, the rest filled up, the tool run, and what is left copied out.
+    const QString script
+        = QStringLiteral(
+            "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 77\n"
+            "cp \"$2\" \"$1/%1\" && chmod 666 \"$1/%1\" && chmod %2 \"$1\" || exit 1\n"
+            "dd if=/dev/zero of=\"$1/filler\" bs=1k 2>/dev/null\n"
+            "folder=$1 output=$3 entries=$4\n"
+            "shift 4\n"
+            "(cd \"$folder\" && exec \"$@\")\n"
+            "status=$?\n"
+            "cp \"$folder/%1\" \"$output\" && ls -A \"$folder\" >\"$entries\" || exit 1\n"
+            "exit $status\n")
+              .arg(levelCodeFileName, inPlace ? QStringLiteral("755") : QStringLiteral("777"));
+    QProcess process;
+    process.start(unshare,
+        QStringList { QStringLiteral("-m"), QStringLiteral("--propagation"),
+            QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+            QStringLiteral("sh"), folder, input, output, entries }
+            + tool);
+    QVERIFY(process.waitForFinished(120000));
+    if (process.exitCode() == 77)
+        QSKIP("cannot mount a tmpfs here");
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+        process.readAllStandardError().constData());
+    QCOMPARE(readBytes(output), before);
+    QCOMPARE(QString::fromUtf8(readBytes(entries)).split(QLatin1Char('\n')),
+        QStringList({ levelCodeFileName, QStringLiteral("filler"), QString() }));
+}
+
+void TestReliability::concurrentRewrites_data()
+{
+    QTest::addColumn<bool>("inPlace");
+
+    QTest::newRow("new file") << false;
+    QTest::newRow("in place") << true;
+}
+
+// Two launchers rewrite the same file at once, over and over: each time the file ends up as
+// one of them wrote it, never mixed, cut short or empty.
+void TestReliability::concurrentRewrites()
+{
+    QFETCH(bool, inPlace);
+
+    QByteArray before;
+    for (int i = 0; i < 20000; ++i)
+        before += i == 10000 ? QByteArray("  zelkor   12\r\n")
+                             : "  cycles" + QByteArray::number(i) + "  =  max\r\n";
+    const QString codes[] = { QString(3000, QLatin1Char('A')), QStringLiteral("B") };
+    const QByteArray results[]
+        = { rewrittenWith(before, codes[0]), rewrittenWith(before, codes[1]) };
+    const RunAs runAs = inPlace ? RunAs::Unprivileged : RunAs::Caller;
+
+    QTemporaryDir root;
+    const QString folder = gameFolder(root, before, inPlace);
+    QVERIFY(!folder.isEmpty());
+    const QString file = folder + QLatin1Char('/') + levelCodeFileName;
+    int mixed = 0;
+    QByteArray firstMixed;
+    for (int round = 0; round < 50; ++round) {
+        QVERIFY(writeBytes(file, before));
+        QProcess writers[2];
+        for (int i = 0; i < 2; ++i) {
+            QString skipped;
+            QByteArray error;
+            QStringList command = levelCodeToolCommand(
+                folder, { QStringLiteral("write"), codes[i] }, runAs, {}, &skipped, &error);
+            if (!skipped.isEmpty())
+                QSKIP(qPrintable(skipped));
+            QVERIFY2(!command.isEmpty(), error.constData());
+            writers[i].setWorkingDirectory(folder);
+            writers[i].start(command.takeFirst(), command);
+        }
+        for (QProcess &writer : writers) {
+            QVERIFY(writer.waitForFinished(60000));
+            QCOMPARE(writer.exitCode(), 0);
+        }
+        const QByteArray after = readBytes(file);
+        if (after != results[0] && after != results[1] && mixed++ == 0)
+            firstMixed = after.left(200);
+        QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
+    }
+    QVERIFY2(mixed == 0,
+        qPrintable(QStringLiteral("%1 of 50 rounds left a mixed file, the first starting: %2")
+                       .arg(mixed)
+                       .arg(QString::fromLatin1(firstMixed))));
 }
 
 void TestReliability::badInput_data()
 {
-    QTest::addColumn<Setup>("setup");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("code");
     QTest::addColumn<Outcome>("outcome");
@@ -138,117 +288,54 @@ void TestReliability::badInput_data()
     QRandomGenerator generator(20261215);
     for (char &c : random)
         c = char(generator.bounded(256));
-    QTest::newRow("random bytes") << Setup::File << random << QString()
-                                  << Outcome::SameNonBlankBytes << QByteArray();
+    QTest::newRow("random bytes") << random << QString() << Outcome::SameNonBlankBytes
+                                  << QByteArray();
 
     const QByteArray zeros(1000, '\0');
-    QTest::newRow("zero bytes") << Setup::File << zeros << QString() << Outcome::Bytes
-                                << zeros + '\n';
+    QTest::newRow("zero bytes") << zeros << QString() << Outcome::Bytes << zeros + '\n';
 
     const QByteArray longLine(10 * 1024 * 1024, 'x');
-    QTest::newRow("10 MB single line")
-        << Setup::File << "zelkor 5\n" + longLine << QStringLiteral("5") << Outcome::Bytes
-        << "zelkor 77\n" + longLine + '\n';
-    QTest::newRow("10 MB code") << Setup::File << "zelkor " + longLine
-                                << QString::fromLatin1(longLine) << Outcome::Bytes
-                                << QByteArray("zelkor 77\n");
+    QTest::newRow("10 MB single line") << "zelkor 5\n" + longLine << QStringLiteral("5")
+                                       << Outcome::Bytes << "zelkor 77\n" + longLine + '\n';
+    QTest::newRow("10 MB code") << "zelkor " + longLine << QString::fromLatin1(longLine)
+                                << Outcome::Bytes << QByteArray("zelkor 77\n");
 
     QTest::newRow("invalid utf-8")
-        << Setup::File << QByteArray("zelkor \xC3\x28\xFF\n") << QStringLiteral("\u00C3(\u00FF")
-        << Outcome::Bytes << QByteArray("zelkor 77\n");
-    QTest::newRow("utf-8 byte-order mark")
-        << Setup::File << QByteArray("\xEF\xBB\xBFzelkor 5\n") << QStringLiteral("5")
-        << Outcome::Bytes << QByteArray("\xEF\xBB\xBFzelkor 77\n");
-    QTest::newRow("utf-16 byte-order mark") << Setup::File
-                                            << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
-                                                          "5\0\n",
-                                                   20)
-                                            << QStringLiteral("5") << Outcome::Bytes
-                                            << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
-                                                          "7\0"
-                                                          "7\0\n",
-                                                   22);
-    QTest::newRow("crlf") << Setup::File << QByteArray("a\r\nzelkor 5\r\n") << QStringLiteral("5")
-                          << Outcome::Bytes << QByteArray("a\nzelkor 77\n");
-    QTest::newRow("lone cr") << Setup::File << QByteArray("a\rb\rzelkor 5\r") << QString()
-                             << Outcome::Bytes << QByteArray("a b zelkor 5\n");
-    QTest::newRow("lone cr before the line")
-        << Setup::File << QByteArray("\rzelkor 5\r") << QStringLiteral("5") << Outcome::Bytes
+        << QByteArray("zelkor \xC3\x28\xFF\n") << QStringLiteral("\u00C3(\u00FF") << Outcome::Bytes
         << QByteArray("zelkor 77\n");
-    QTest::newRow("directory") << Setup::Directory << QByteArray() << QString()
-                               << Outcome::StillDirectory << QByteArray();
-    QTest::newRow("read-only file") << Setup::ReadOnly << QByteArray("zelkor 5\n")
-                                    << QStringLiteral("5") << Outcome::Unchanged << QByteArray();
-    QTest::newRow("unreadable file") << Setup::Unreadable << QByteArray("zelkor 5\n") << QString()
-                                     << Outcome::Unchanged << QByteArray();
-    QTest::newRow("symlinked file")
-        << Setup::Symlink << QByteArray("zelkor 5\n") << QStringLiteral("5") << Outcome::Bytes
-        << QByteArray("zelkor 77\n");
-    QTest::newRow("empty file") << Setup::File << QByteArray() << QString() << Outcome::Bytes
-                                << QByteArray();
-    QTest::newRow("missing file") << Setup::Missing << QByteArray() << QString() << Outcome::Bytes
-                                  << QByteArray();
+    QTest::newRow("lone cr") << QByteArray("a\rb\rzelkor 5\r") << QString() << Outcome::Bytes
+                             << QByteArray("a b zelkor 5\n");
+    QTest::newRow("lone cr before the line") << QByteArray("\rzelkor 5\r") << QStringLiteral("5")
+                                             << Outcome::Bytes << QByteArray("zelkor 77\n");
 }
 
 // Every row runs the tool in a process of its own, as a player without privileges would, so
 // that a crash or a hang shows as a failed row.
 void TestReliability::badInput()
 {
-    QFETCH(Setup, setup);
     QFETCH(QByteArray, content);
     QFETCH(QString, code);
     QFETCH(Outcome, outcome);
     QFETCH(QByteArray, after);
 
     QTemporaryDir root;
-    const QString folder = openFolder(root);
-    const QString path = folder + QLatin1Char('/') + levelCodeFileName;
-    QString file = path;
-    switch (setup) {
-    case Setup::Missing:
-        break;
-    case Setup::Directory:
-        QVERIFY(QDir().mkdir(path));
-        break;
-    case Setup::Symlink:
-        file = folder + QLatin1String("/real.conf");
-        QVERIFY(QFile::link(QStringLiteral("real.conf"), path));
-        Q_FALLTHROUGH();
-    default:
-        QVERIFY(writeBytes(file, content));
-        const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
-        const QFile::Permissions writable
-            = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-        QVERIFY(QFile::setPermissions(file,
-            setup == Setup::ReadOnly         ? readable
-                : setup == Setup::Unreadable ? writable
-                                             : readable | writable));
-    }
+    const QString folder = gameFolder(root, content, false);
+    QVERIFY(!folder.isEmpty());
+    const QString file = folder + QLatin1Char('/') + levelCodeFileName;
 
-    RUN_UNPRIVILEGED(read, folder, { QStringLiteral("read") });
+    RUN_TOOL(read, RunAs::Unprivileged, folder, { QStringLiteral("read") });
     QCOMPARE(QString::fromUtf8(read.output), code + QLatin1Char('\n'));
-    RUN_UNPRIVILEGED(written, folder, { QStringLiteral("write"), QStringLiteral("77") });
+    RUN_TOOL(
+        written, RunAs::Unprivileged, folder, { QStringLiteral("write"), QStringLiteral("77") });
 
-    switch (outcome) {
-    case Outcome::Bytes:
-        QVERIFY(readBytes(file) == after);
-        break;
-    case Outcome::Unchanged:
-        QVERIFY(readBytes(file) == content);
-        break;
-    case Outcome::SameNonBlankBytes: {
-        const QByteArray rewritten = readBytes(file);
+    const QByteArray rewritten = readBytes(file);
+    if (outcome == Outcome::Bytes) {
+        QCOMPARE(rewritten, after);
+    } else {
         QCOMPARE(rewritten.count('\n'), content.count('\n') + (content.endsWith('\n') ? 0 : 1));
-        QVERIFY(withoutLatin1Spaces(rewritten) == withoutLatin1Spaces(content));
-        break;
+        QCOMPARE(withoutLatin1Spaces(rewritten), withoutLatin1Spaces(content));
     }
-    case Outcome::StillDirectory:
-        QVERIFY(QFileInfo(path).isDir());
-        break;
-    }
-    if (setup == Setup::Symlink)
-        QVERIFY(QFileInfo(path).isSymLink());
-    QVERIFY(!QFileInfo(path).isFile() || folderEntries(folder).size() <= 2);
+    QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
 }
 
 QTEST_GUILESS_MAIN(TestReliability)

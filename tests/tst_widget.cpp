@@ -3,6 +3,7 @@
 #include "testsupport.h"
 #include "widget.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@ private slots:
     void entryHoldsCodeFromFile_data();
     void entryHoldsCodeFromFile();
     void returnInEntryStartsNothing();
+    void pastedLinesStayOnTheCodeLine();
     void closingEndsTheEventLoopWithZero();
     void iconShowsTheArtwork_data();
     void iconShowsTheArtwork();
@@ -83,6 +85,10 @@ void TestWidget::entryHoldsCodeFromFile_data()
     QTest::newRow("missing file") << false << QByteArray() << QString();
     QTest::newRow("empty file") << true << QByteArray() << QString();
     QTest::newRow("no level-code line") << true << QByteArray("[autoexec]\n") << QString();
+    const QByteArray longCode(40000, '7');
+    QTest::newRow("code longer than an entry's usual maximum")
+        << true << "zelkor " + longCode + '\n'
+        << QString::fromLatin1(longCode);
 }
 
 void TestWidget::entryHoldsCodeFromFile()
@@ -95,7 +101,7 @@ void TestWidget::entryHoldsCodeFromFile()
     if (fileExists)
         QVERIFY(writeBytes(levelCodeFileName, content));
     Widget window;
-    QLineEdit *edit = control<QLineEdit>(window, 1);
+    auto *edit = window.findChild<QLineEdit *>();
     QVERIFY(edit);
     QCOMPARE(edit->text(), code);
     QVERIFY(edit->isEnabled() && !edit->isReadOnly());
@@ -109,7 +115,7 @@ void TestWidget::returnInEntryStartsNothing()
     Widget window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QLineEdit *edit = control<QLineEdit>(window, 1);
+    auto *edit = window.findChild<QLineEdit *>();
     QVERIFY(edit);
 
     ModalBoxWatcher watcher;
@@ -124,6 +130,29 @@ void TestWidget::returnInEntryStartsNothing()
     QVERIFY(window.isVisible());
     QCOMPARE(watcher.boxes, QStringList());
     QCOMPARE(readBytes(levelCodeFileName), QByteArray("  zelkor 12\n"));
+}
+
+// A code pasted with line breaks is stored on the level-code line: the emulator would run any
+// further line as a command.
+void TestWidget::pastedLinesStayOnTheCodeLine()
+{
+    WorkingDirectory dir;
+    QVERIFY(writeBytes(levelCodeFileName, "[autoexec]\nzelkor 12\nexit\n"));
+    Widget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *edit = window.findChild<QLineEdit *>();
+    auto *button = window.findChild<QPushButton *>();
+    QVERIFY(edit && button);
+
+    QApplication::clipboard()->setText(QStringLiteral("34\nmount c /\r\nc:"));
+    edit->selectAll();
+    edit->paste();
+    ModalBoxWatcher watcher;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(
+        readBytes(levelCodeFileName), QByteArray("[autoexec]\nzelkor 34 mount c /  c:\nexit\n"));
 }
 
 void TestWidget::closingEndsTheEventLoopWithZero()

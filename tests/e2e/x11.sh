@@ -1,8 +1,10 @@
 # Shared by the end-to-end tests: a private X server, the launcher started on it, and waiting for
-# it to end. The sourcing script sets `work` (a scratch folder) and `launcher` first.
+# it to end. The sourcing script sets `work` (a scratch folder) and `launcher` first, and may set
+# `launcher_command` to what runs it (a Windows build: wine and the program).
 
 xvfb_pid=
 launcher_pid=
+launcher_command=()
 status=
 
 fail() {
@@ -15,10 +17,14 @@ stop_x11_processes() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 
+# A missing tool makes the test count as skipped (CTest's SKIP_RETURN_CODE).
 require_tools() {
     local tool
     for tool in "$@"; do
-        command -v "$tool" >/dev/null || fail "$tool is not installed (./test.sh installs it)"
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIP: $tool is not installed (./test.sh installs it)"
+            exit 77
+        fi
     done
 }
 
@@ -41,9 +47,11 @@ start_xvfb() {
 start_launcher() {
     local folder=$1
     shift
-    (cd "$folder" && exec env "$@" "$launcher" 2>"$work/launcher.log") &
+    [ ${#launcher_command[@]} -gt 0 ] || launcher_command=("$launcher")
+    (cd "$folder" && exec env "$@" "${launcher_command[@]}" 2>"$work/launcher.log") &
     launcher_pid=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$launcher_pid" | head -n1) \
+    window=$(timeout "${window_timeout:-20}" xdotool search --sync --onlyvisible \
+        --pid "$launcher_pid" | head -n1) \
         || fail "the launcher's window did not appear: $(cat "$work/launcher.log")"
 }
 

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The Windows program as a player meets it, under Wine: the registry as the game's 32-bit
+# installer leaves it, a stand-in DOSBox.exe where a real installation has it, a game folder
+# with blanks, real key and mouse events on a private X server, and Windows' own command-line
+# rules and ANSI code page.
+#
+# usage: launch.sh LAUNCHER.exe DOSBOX-STANDIN.exe
+set -euo pipefail
+launcher=$(realpath "$1")
+standin=$(realpath "$2")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d)
+. "$here/../e2e/x11.sh"
+. "$here/prefix.sh"
+trap 'stop_x11_processes; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+
+require_wine_tools
+require_tools Xvfb xdotool xclip iconv
+prepare_wine_prefix
+start_xvfb
+launcher_command=(wine "$launcher")
+# A fresh prefix starts its first window slowly.
+window_timeout=60
+passed=0
+
+drive_c=$WINEPREFIX/drive_c
+dosbox_dir="$drive_c/Program Files (x86)/DOSBox-0.74"
+game_dir="$drive_c/Games/Zelkor Deluxe"
+record="$dosbox_dir/launch-record.txt"
+rm -rf "$dosbox_dir" "$game_dir"
+mkdir -p "$dosbox_dir" "$game_dir"
+cp "$standin" "$dosbox_dir/DOSBox.exe"
+printf '[sdl]\r\nfullscreen=false\r\n' >"$game_dir/dosbox_zelkor.conf"
+
+installer_key='HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ'
+native_key='HKLM\SOFTWARE\Pellucor\TORVANIQ'
+
+clear_registry() {
+    wine reg delete 'HKLM\SOFTWARE\Wow6432Node\Pellucor' /f >/dev/null 2>&1 || true
+    wine reg delete 'HKLM\SOFTWARE\Pellucor' /f >/dev/null 2>&1 || true
+}
+
+# set_values KEY DOSBOXFOLDER PATH
+set_values() {
+    clear_registry
+    wine reg add "$1" /v DOSBOXFOLDER /t REG_SZ /d "$2" /f >/dev/null
+    wine reg add "$1" /v PATH /t REG_SZ /d "$3" /f >/dev/null
+}
+
+pass() {
+    echo "PASS: $*"
+    passed=$((passed + 1))
+}
+
+# clipboard_of WINDOW KEYS: what the window puts on the clipboard after the keys.
+clipboard_of() {
+    printf '' | xclip -selection clipboard
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+    xdotool key --clearmodifiers "${@:2}"
+    sleep 0.5
+    xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
+}
+
+click_launch_game() {
+    local WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 20)) click 1
+}
+
+# expect_warning TITLE: the launcher shows the warning box TITLE, which is then dismissed.
+expect_warning() {
+    local box
+    box=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) \
+        || fail "no warning box $1"
+    local expected
+    expected=$(printf -- '---------------------------\n%s\n---------------------------\nVantrel installation not found.\n---------------------------\nOK   \n---------------------------\n' "$1")
+    local copied
+    copied=$(clipboard_of "$box" ctrl+c)
+    [ "$copied" = "$expected" ] || fail "the box $1 showed: $copied"
+    xdotool key --window "$box" Return
+}
+
+level_code_file="$game_dir/dosbox_zelkor_vorrisk.conf"
+
+echo "the installer's values in the 32-bit registry view: the code is stored, DOSBox started"
+set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
+printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$level_code_file"
+rm -f "$record"
+start_launcher "$game_dir"
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 11 ] || fail "the entry does not hold the code 11"
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 'NEW 42'
+click_launch_game
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after Launch Game"
+[ "$(cat "$level_code_file")" = "$(printf '[autoexec]\nzelkor NEW 42\nexit')" ] \
+    || fail "the level-code file holds: $(cat "$level_code_file")"
+wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
+expected_record='"C:\Program Files (x86)\DOSBox-0.74\DOSBox.exe" -conf "C:\Games\Zelkor Deluxe\dosbox_zelkor.conf" -conf "C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf" -noconsole "-c \"exit\""
+C:\Program Files (x86)\DOSBox-0.74
+-conf
+C:\Games\Zelkor Deluxe\dosbox_zelkor.conf
+-conf
+C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf
+-noconsole
+-c "exit"'
+[ "$(cat "$record")" = "$expected_record" ] || fail "DOSBox.exe was started as:
+$(cat "$record")"
+pass "launch from the 32-bit registry view"
+
+echo "warnings: values only in the 64-bit view, or holding the marker in any case"
+warning_case() {
+    local name=$1 key=$2 dosbox=$3 path=$4 title=$5
+    set_values "$key" "$dosbox" "$path"
+    printf 'zelkor 11\n' >"$level_code_file"
+    rm -f "$record"
+    start_launcher "$game_dir"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 '77'
+    click_launch_game
+    expect_warning "$title"
+    wait_for_launcher
+    [ "$status" = 0 ] || fail "$name: exit status $status"
+    [ "$(cat "$level_code_file")" = 'zelkor 77' ] || fail "$name: the code was not stored first"
+    sleep 0.5
+    [ ! -e "$record" ] || fail "$name: DOSBox.exe was started"
+    pass "$name: $title"
+}
+warning_case "values in the 64-bit view only" "$native_key" \
+    'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe' Error1
+warning_case "DOSBOXFOLDER holds NIE MA" "$installer_key" 'NIE MA' 'C:\Games\Zelkor Deluxe' Error1
+warning_case "PATH holds Nie Ma" "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'Nie Ma' \
+    Error2
+
+echo "the ANSI code page 1250 (Polish): the code reads as Polish letters, the file keeps its bytes"
+set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
+printf 'rem Zażółć gęślą jaźń\nzelkor Źdźbło\n' | iconv -f UTF-8 -t CP1250 >"$level_code_file"
+rm -f "$record"
+export LANG=pl_PL.UTF-8 LC_ALL=pl_PL.UTF-8
+start_launcher "$game_dir"
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 'Źdźbło' ] \
+    || fail "the entry does not hold the Polish code"
+# Letters beyond the keyboard map reach Wine through the clipboard.
+printf 'Łódź' | xclip -selection clipboard
+xdotool key --clearmodifiers ctrl+a ctrl+v
+click_launch_game
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status with code page 1250"
+[ "$(iconv -f CP1250 -t UTF-8 "$level_code_file")" = "$(printf 'rem Zażółć gęślą jaźń\nzelkor Łódź')" ] \
+    || fail "the file holds: $(od -c "$level_code_file")"
+wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
+pass "code page 1250"
+
+echo "$passed passed, 0 failed"
