@@ -2,25 +2,38 @@
 # Builds the launcher and its tests and runs every test; fails on any failure:
 #   - against Qt 6 and against Qt 5.15,
 #   - with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   - the Windows program, cross-built with MinGW (building Qt for Windows once, about 17
+#     minutes), under Wine,
 #   - and the level-code file's fuzzer for about a minute (FUZZ_SECONDS), when clang's fuzzer
 #     runtime is there.
+# Every tool the tests use is installed first, so a test that skips for want of one fails here.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$project_dir/scripts/common.sh"
 
 ensure_packages "${build_packages[@]}" qtbase5-dev clang-format xvfb xdotool x11-utils python3 \
     icoutils binutils-mingw-w64-x86-64 desktop-file-utils imagemagick dosbox util-linux \
-    clang libclang-rt-dev
+    clang libclang-rt-dev g++-mingw-w64-x86-64-posix wine wine64 xclip
 
 # Tests that read the system encoding expect UTF-8.
 export LC_ALL=C.UTF-8
+
+# run_ctest BUILD_DIR: runs the build's tests; none may fail or be skipped.
+run_ctest() {
+    local log=$1/ctest.log
+    (cd "$1" && ctest --output-on-failure --timeout 600) 2>&1 | tee "$log"
+    if grep -qE '\*\*\*Skipped|tests did not run' "$log"; then
+        echo "Tests were skipped, though this script installs everything they need." >&2
+        exit 1
+    fi
+}
 
 run_suite() {
     local dir=$1
     shift
     echo "== $(basename "$dir")"
     configure_and_build "$dir" -DLAUNCHER_WARNINGS_AS_ERRORS=ON "$@"
-    (cd "$dir" && ctest --output-on-failure --timeout 600)
+    run_ctest "$dir"
 }
 
 run_suite "$project_dir/build/qt6" -DCMAKE_BUILD_TYPE=Debug
@@ -33,6 +46,10 @@ export UBSAN_OPTIONS=print_stacktrace=1
 run_suite "$project_dir/build/asan" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=$sanitizers" \
     "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
 
+echo "== windows"
+"$project_dir/scripts/build-windows.sh" -DBUILD_TESTING=ON -DLAUNCHER_WARNINGS_AS_ERRORS=ON
+run_ctest "$project_dir/build/windows"
+
 echo "== fuzz"
 if echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' \
     | clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
@@ -42,7 +59,8 @@ if echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { re
     mkdir -p "$fuzz_dir/corpus"
     if ! "$fuzz_dir/tests/fuzz/fuzz_levelcodefile" -max_total_time="${FUZZ_SECONDS:-60}" \
         -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$fuzz_dir/" \
-        "$fuzz_dir/corpus" "$project_dir/tests/fuzz/corpus" >"$fuzz_dir/fuzz.log" 2>&1; then
+        "$fuzz_dir/corpus" "$project_dir/tests/fuzz/corpus" "$project_dir/tests/data" \
+        >"$fuzz_dir/fuzz.log" 2>&1; then
         tail -n 40 "$fuzz_dir/fuzz.log"
         echo "The fuzzer found a failing input; it is saved in $fuzz_dir/ (crash-*)." >&2
         exit 1

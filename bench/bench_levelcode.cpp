@@ -1,12 +1,15 @@
-// Rewriting and reading the level-code file against the I/O floor: a plain read-all/write-all
-// copy of the same bytes. Prints Google Benchmark's table with its complexity fit, then the
-// ratios to the copy for every size.
+// Rewriting and reading the level-code file against the floor for any rewrite that never leaves
+// a half-written file: a safe copy of the same bytes (read all, write through QSaveFile,
+// commit). Prints Google Benchmark's table with its complexity fit, then the ratios to the copy
+// for every size, the ratio at a real file's size (about 120 lines, 4 KiB), and how the time per
+// line grows from 100,000 to 1,000,000 lines.
 #include "levelcodefile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -44,26 +47,26 @@ void writeFile(const QByteArray &data)
         std::abort();
 }
 
-void plainCopy()
+void safeCopy()
 {
     QFile in(levelCodeFileName);
     if (!in.open(QIODevice::ReadOnly))
         std::abort();
     const QByteArray data = in.readAll();
     in.close();
-    QFile out(levelCodeFileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
+    QSaveFile out(levelCodeFileName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
         std::abort();
 }
 
-void BM_PlainCopy(benchmark::State &state)
+void BM_SafeCopy(benchmark::State &state)
 {
     const QByteArray data = makeLevelCodeFile(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         writeFile(data);
         state.ResumeTiming();
-        plainCopy();
+        safeCopy();
     }
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(state.iterations() * data.size());
@@ -103,13 +106,21 @@ void BM_Read(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * data.size());
 }
 
-constexpr int fewest = 1000;
-constexpr int most = 1000000;
+// A real level-code file: about 120 lines, 4 KiB.
+constexpr int realSize = 120;
+constexpr int sizes[] = { realSize, 1000, 10000, 100000, 1000000 };
 
-BENCHMARK(BM_PlainCopy)->RangeMultiplier(10)->Range(fewest, most)->Complexity(benchmark::oN);
-BENCHMARK(BM_Rewrite)->RangeMultiplier(10)->Range(fewest, most)->Complexity(benchmark::oN);
-BENCHMARK(BM_RewriteUnicode)->RangeMultiplier(10)->Range(fewest, most)->Complexity(benchmark::oN);
-BENCHMARK(BM_Read)->RangeMultiplier(10)->Range(fewest, most)->Complexity(benchmark::oN);
+void sizesOf(benchmark::internal::Benchmark *benchmark)
+{
+    for (int lines : sizes)
+        benchmark->Arg(lines);
+    benchmark->Complexity(benchmark::oN);
+}
+
+BENCHMARK(BM_SafeCopy)->Apply(sizesOf);
+BENCHMARK(BM_Rewrite)->Apply(sizesOf);
+BENCHMARK(BM_RewriteUnicode)->Apply(sizesOf);
+BENCHMARK(BM_Read)->Apply(sizesOf);
 
 // Notes each run's time beside the usual console table, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -132,9 +143,9 @@ public:
     {
         std::printf("\n%10s %16s %24s %16s\n", "lines", "rewrite / copy", "rewrite UTF-8 / copy",
             "read / copy");
-        for (int lines = fewest; lines <= most; lines *= 10) {
+        for (int lines : sizes) {
             const std::string size = "/" + std::to_string(lines);
-            const auto copy = seconds.find("BM_PlainCopy" + size);
+            const auto copy = seconds.find("BM_SafeCopy" + size);
             const auto rewrite = seconds.find("BM_Rewrite" + size);
             const auto unicode = seconds.find("BM_RewriteUnicode" + size);
             const auto read = seconds.find("BM_Read" + size);
@@ -143,6 +154,21 @@ public:
                 continue;
             std::printf("%10d %15.2fx %23.2fx %15.2fx\n", lines, rewrite->second / copy->second,
                 unicode->second / copy->second, read->second / copy->second);
+        }
+
+        const auto small = seconds.find("BM_Rewrite/" + std::to_string(realSize));
+        const auto smallCopy = seconds.find("BM_SafeCopy/" + std::to_string(realSize));
+        if (small != seconds.end() && smallCopy != seconds.end()) {
+            std::printf("\nrewrite of a real-size file (%d lines) / safe copy: %.3fx (goal: at "
+                        "most 1.1x)\n",
+                realSize, small->second / smallCopy->second);
+        }
+        const auto tenth = seconds.find("BM_Rewrite/100000");
+        const auto million = seconds.find("BM_Rewrite/1000000");
+        if (tenth != seconds.end() && million != seconds.end()) {
+            std::printf("rewrite time per line, 1,000,000 / 100,000 lines: %.3fx (goal: at most "
+                        "1.5x)\n",
+                (million->second / 1000000) / (tenth->second / 100000));
         }
     }
 

@@ -136,8 +136,8 @@ echo "the ANSI code page 1250 (Polish): the code reads as Polish letters, the fi
 set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
 printf 'rem Zażółć gęślą jaźń\nzelkor Źdźbło\n' | iconv -f UTF-8 -t CP1250 >"$level_code_file"
 rm -f "$record"
-export LANG=pl_PL.UTF-8 LC_ALL=pl_PL.UTF-8
-start_launcher "$game_dir"
+# Wine takes the ANSI code page from the locale's name; no glibc locale is needed.
+start_launcher "$game_dir" LANG=pl_PL.UTF-8 LC_ALL=pl_PL.UTF-8
 [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 'Źdźbło' ] \
     || fail "the entry does not hold the Polish code"
 # Letters beyond the keyboard map reach Wine through the clipboard.
