@@ -64,18 +64,19 @@ enum class Replaced
 };
 
 // Replaces the file by a complete new one with the old one's owner.
-Replaced replaceFile(const QFile &old, const QByteArray &content)
+Replaced replaceFile(QFile *old, const QByteArray &content)
 {
     QSaveFile replacement(levelCodeFileName);
     if (!replacement.open(QIODevice::WriteOnly))
         return Replaced::NotHere;
-    if (old.isOpen())
-        copyOwner(old, replacement);
+    if (old->isOpen())
+        copyOwner(*old, replacement);
     // A short write is an error too: QSaveFile would commit what it has.
     if (replacement.write(content) != content.size()) {
         replacement.cancelWriting();
         return Replaced::NoRoom;
     }
+    releaseForReplacement(old);
     return replacement.commit() ? Replaced::Yes : Replaced::NotHere;
 }
 
@@ -138,6 +139,15 @@ void writeCodeToFile(const QString &code)
     const DecodedText decoded = decodeText(old);
     const QByteArray content
         = decoded.byteOrderMark + encodeText(withCode(decoded.text, code), decoded.encoding);
-    if (replaceFile(file, content) == Replaced::NotHere && file.isOpen())
-        writeInPlace(&file, old, content);
+    const bool existed = file.isOpen();
+    if (replaceFile(&file, content) != Replaced::NotHere || !existed)
+        return;
+    // Where the file had to be let go of for the replacement, it is taken again, and written only
+    // if nobody changed it in the meantime.
+    if (!file.isOpen()
+        && (!openRegularFile(&file, levelCodeFileName, FileAccess::ReadWriteLocked)
+            || file.readAll() != old)) {
+        return;
+    }
+    writeInPlace(&file, old, content);
 }

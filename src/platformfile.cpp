@@ -97,6 +97,11 @@ bool openRegularFile(QFile *file, const QString &path, FileAccess access)
     return false;
 }
 
+void releaseForReplacement(QFile *file)
+{
+    file->close();
+}
+
 void copyOwner(const QFileDevice &, const QFileDevice &) { }
 
 bool flushToDisk(QFileDevice *file)
@@ -152,11 +157,16 @@ bool openRegularFile(QFile *file, const QString &path, FileAccess access)
     return false;
 }
 
+void releaseForReplacement(QFile *) { }
+
 void copyOwner(const QFileDevice &from, const QFileDevice &to)
 {
     struct stat owner;
-    if (fstat(from.handle(), &owner) != 0)
+    struct stat current;
+    if (fstat(from.handle(), &owner) != 0 || fstat(to.handle(), &current) != 0
+        || (owner.st_uid == current.st_uid && owner.st_gid == current.st_gid)) {
         return;
+    }
     // Where the owner cannot be given away, the group may still be one of the caller's.
     const bool given = fchown(to.handle(), owner.st_uid, owner.st_gid) == 0
         || fchown(to.handle(), uid_t(-1), owner.st_gid) == 0;

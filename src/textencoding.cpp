@@ -103,7 +103,8 @@ DecodedText decodeText(const QByteArray &bytes)
     // Converters may map bytes they cannot read to stand-ins without saying so: valid means
     // that the text encodes back to the very same bytes.
     if (!ok || encodeText(decoded.text, decoded.encoding) != body) {
-        decoded.text = QString::fromLatin1(bytes);
+        // With its size: Qt 5 would stop at the first zero byte.
+        decoded.text = QString::fromLatin1(bytes.constData(), bytes.size());
         decoded.byteOrderMark.clear();
         decoded.encoding = TextEncoding::Latin1;
     }

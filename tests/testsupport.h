@@ -107,6 +107,7 @@ inline QStringList levelCodeToolCommand(const QString &folder, const QStringList
     }
 #else
     Q_UNUSED(runAs)
+    Q_UNUSED(skipped)
 #endif
     const QString tool = QFileInfo(folder).dir().filePath(QStringLiteral("levelcodetool"));
     if (!QFileInfo::exists(tool) && !QFile::copy(QStringLiteral(LEVELCODETOOL), tool)) {

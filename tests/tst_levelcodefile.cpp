@@ -76,6 +76,8 @@ void TestLevelCodeFile::readCode_data()
                                                               "B");
     QTest::newRow("zero bytes before the line")
         << fixture(QStringLiteral("zero-byte.conf")) << QStringLiteral("12");
+    QTest::newRow("zero byte first, then bytes of no encoding")
+        << QByteArray("\0\xE9\xFF\nzelkor 5\n", 13) << QStringLiteral("5");
 
     if (systemEncodingIsUtf8()) {
         QTest::newRow("unicode blanks separate words") << QByteArray("zelkor\xC2\xA0"

@@ -1,9 +1,11 @@
 // A stand-in for DOSBox.exe that notes how it was started, in launch-record.txt beside itself:
 // the command line as Windows passed it, the working folder, then each argument as
 // CommandLineToArgvW splits the command line, one a line, in UTF-8.
-#include <shellapi.h>
-#include <string>
 #include <windows.h>
+
+#include <shellapi.h>
+
+#include <string>
 
 namespace {
 

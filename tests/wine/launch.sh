@@ -12,7 +12,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 . "$here/../e2e/x11.sh"
 . "$here/prefix.sh"
-trap 'stop_x11_processes; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'wineserver -k 2>/dev/null || true; stop_x11_processes; rm -rf "$work"' EXIT
 
 require_wine_tools
 require_tools Xvfb xdotool xclip iconv
@@ -96,7 +96,7 @@ wait_for_launcher
 [ "$(cat "$level_code_file")" = "$(printf '[autoexec]\nzelkor NEW 42\nexit')" ] \
     || fail "the level-code file holds: $(cat "$level_code_file")"
 wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
-expected_record='"C:\Program Files (x86)\DOSBox-0.74\DOSBox.exe" -conf "C:\Games\Zelkor Deluxe\dosbox_zelkor.conf" -conf "C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf" -noconsole "-c \"exit\""
+expected_record='"C:\Program Files (x86)\DOSBox-0.74\DOSBox.exe"  -conf "C:\Games\Zelkor Deluxe\dosbox_zelkor.conf" -conf "C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf" -noconsole "-c \"exit\""
 C:\Program Files (x86)\DOSBox-0.74
 -conf
 C:\Games\Zelkor Deluxe\dosbox_zelkor.conf

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs a QtTest suite of the Windows build under Wine, in the tests' Wine prefix, and prints its
+# results (written to a file: under Wine the suite's console output does not come through).
+#
+# usage: run-qtest.sh SUITE.exe [TESTFUNCTION[:ROW] ...]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/prefix.sh"
+require_wine_tools winepath
+prepare_wine_prefix
+suite=$1
+shift
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+results=$(DISPLAY= winepath -w "$work/results.txt")
+status=0
+DISPLAY= wine "$suite" -o "$results,txt" "$@" || status=$?
+wineserver -w
+cat "$work/results.txt" 2>/dev/null || echo "FAIL: the suite wrote no results (exit status $status)"
+exit "$status"
