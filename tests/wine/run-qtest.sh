@@ -17,4 +17,15 @@ status=0
 DISPLAY= wine "$suite" -o "$results,txt" "$@" || status=$?
 wineserver -w
 cat "$work/results.txt" 2>/dev/null || echo "FAIL: the suite wrote no results (exit status $status)"
+# QtTest passes over a named row that does not exist; here that is a failure.
+for name in "$@"; do
+    case $name in
+    *:*)
+        grep -qF "::${name%%:*}(${name#*:})" <(grep '^PASS' "$work/results.txt" 2>/dev/null) || {
+            echo "FAIL: the row $name did not run and pass"
+            status=1
+        }
+        ;;
+    esac
+done
 exit "$status"
