@@ -9,6 +9,7 @@ build_dir=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
+. "$(dirname "${BASH_SOURCE[0]}")/icon-images.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -26,11 +27,8 @@ for tool in icotool x86_64-w64-mingw32-windres cpp desktop-file-validate identif
 done
 
 echo "the icon file holds exactly the seven images"
-icotool --list "$source_dir/resources/vorrisk-launcher.ico" \
-    | sed -E 's/.*--width=([0-9]+) --height=([0-9]+) --bit-depth=([0-9]+).*/\1x\2@\3/' \
-    | sort >"$work/images"
-printf '%s\n' 16x16@32 16x16@8 256x256@32 32x32@32 32x32@8 48x48@32 48x48@8 | sort >"$work/expected"
-diff -u "$work/expected" "$work/images" || fail "the icon's images differ"
+diff -u <(launcher_icon_images) <(icon_images "$source_dir/resources/vorrisk-launcher.ico") \
+    || fail "the icon's images differ"
 pass "icon images"
 
 echo "the resource script compiles and names the icon IDI_ICON1"

@@ -8,6 +8,7 @@ set -euo pipefail
 program=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../icon-images.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -37,11 +38,7 @@ echo "PASS: imports only system DLLs"
 wrestool --extract --type=14 --name=IDI_ICON1 "$program" >"$work/icon.ico" \
     || fail "no icon group IDI_ICON1"
 [ -s "$work/icon.ico" ] || fail "no icon group IDI_ICON1"
-icotool --list "$work/icon.ico" \
-    | sed -E 's/.*--width=([0-9]+) --height=([0-9]+) --bit-depth=([0-9]+).*/\1x\2@\3/' \
-    | sort >"$work/images"
-printf '%s\n' 16x16@32 16x16@8 256x256@32 32x32@32 32x32@8 48x48@32 48x48@8 | sort >"$work/expected"
-diff -u "$work/expected" "$work/images" || fail "the icon's images differ"
+diff -u <(launcher_icon_images) <(icon_images "$work/icon.ico") || fail "the icon's images differ"
 echo "PASS: icon IDI_ICON1 with seven images"
 
 echo "3 passed, 0 failed"
