@@ -43,16 +43,25 @@ start_xvfb() {
 }
 
 # start_launcher FOLDER [VARIABLE=VALUE ...]: starts the launcher in FOLDER with those variables
-# set and waits for its window; sets launcher_pid and window.
+# set and waits for its window (window_timeout seconds, 20 unless set), trying launcher_attempts
+# times (1 unless set); sets launcher_pid and window.
 start_launcher() {
-    local folder=$1
+    local folder=$1 attempt
     shift
     [ ${#launcher_command[@]} -gt 0 ] || launcher_command=("$launcher")
-    (cd "$folder" && exec env "$@" "${launcher_command[@]}" 2>"$work/launcher.log") &
-    launcher_pid=$!
-    window=$(timeout "${window_timeout:-20}" xdotool search --sync --onlyvisible \
-        --pid "$launcher_pid" | head -n1) \
-        || fail "the launcher's window did not appear: $(cat "$work/launcher.log")"
+    for attempt in $(seq "${launcher_attempts:-1}"); do
+        (cd "$folder" && exec env "$@" "${launcher_command[@]}" 2>"$work/launcher.log") &
+        launcher_pid=$!
+        if window=$(timeout "${window_timeout:-20}" xdotool search --sync --onlyvisible \
+            --pid "$launcher_pid" | head -n1) && [ -n "$window" ]; then
+            return 0
+        fi
+        echo "no window after attempt $attempt" >&2
+        kill "$launcher_pid" 2>/dev/null || true
+        wait "$launcher_pid" 2>/dev/null || true
+    done
+    launcher_pid=
+    fail "the launcher's window did not appear: $(cat "$work/launcher.log")"
 }
 
 # type_code_and_launch CODE: replaces the code in the entry by typing and clicks Launch Game.

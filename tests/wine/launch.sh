@@ -19,8 +19,9 @@ require_tools Xvfb xdotool xclip iconv
 prepare_wine_prefix
 start_xvfb
 launcher_command=(wine "$launcher")
-# A fresh prefix starts its first window slowly.
-window_timeout=60
+# A fresh prefix starts its first window slowly, and now and then finds no display driver for it.
+window_timeout=30
+launcher_attempts=2
 passed=0
 
 drive_c=$WINEPREFIX/drive_c
@@ -40,10 +41,10 @@ clear_registry() {
     wine reg delete 'HKLM\SOFTWARE\Pellucor' /f >/dev/null 2>&1 || true
 }
 
-# set_values KEY DOSBOXFOLDER PATH
+# set_values KEY DOSBOXFOLDER PATH [TYPE]: TYPE is the registry type of DOSBOXFOLDER (REG_SZ).
 set_values() {
     clear_registry
-    wine reg add "$1" /v DOSBOXFOLDER /t REG_SZ /d "$2" /f >/dev/null
+    wine reg add "$1" /v DOSBOXFOLDER /t "${4:-REG_SZ}" /d "$2" /f >/dev/null
     wine reg add "$1" /v PATH /t REG_SZ /d "$3" /f >/dev/null
 }
 
@@ -110,8 +111,8 @@ pass "launch from the 32-bit registry view"
 
 echo "warnings: values only in the 64-bit view, or holding the marker in any case"
 warning_case() {
-    local name=$1 key=$2 dosbox=$3 path=$4 title=$5
-    set_values "$key" "$dosbox" "$path"
+    local name=$1 key=$2 dosbox=$3 path=$4 title=$5 type=${6:-REG_SZ}
+    set_values "$key" "$dosbox" "$path" "$type"
     printf 'zelkor 11\n' >"$level_code_file"
     rm -f "$record"
     start_launcher "$game_dir"
@@ -131,6 +132,9 @@ warning_case "values in the 64-bit view only" "$native_key" \
 warning_case "DOSBOXFOLDER holds NIE MA" "$installer_key" 'NIE MA' 'C:\Games\Zelkor Deluxe' Error1
 warning_case "PATH holds Nie Ma" "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'Nie Ma' \
     Error2
+# A list of texts is no folder: a launcher that joined it would start some other program.
+warning_case "DOSBOXFOLDER is a REG_MULTI_SZ" "$installer_key" 'C:\DOSBox\0C:\Other' \
+    'C:\Games\Zelkor Deluxe' Error1 REG_MULTI_SZ
 
 echo "the ANSI code page 1250 (Polish): the code reads as Polish letters, the file keeps its bytes"
 set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
