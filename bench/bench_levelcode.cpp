@@ -106,23 +106,37 @@ void BM_Read(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * data.size());
 }
 
-// A real level-code file: about 120 lines, 4 KiB.
+// A real level-code file: about 120 lines, 4 KiB. Its rewrite takes a few hundred microseconds,
+// most of them waiting for the disk, so it is measured many times and compared by medians.
 constexpr int realSize = 120;
+constexpr int realSizeRepetitions = 15;
 constexpr int sizes[] = { realSize, 1000, 10000, 100000, 1000000 };
 
 void sizesOf(benchmark::internal::Benchmark *benchmark)
 {
-    for (int lines : sizes)
-        benchmark->Arg(lines);
+    for (int lines : sizes) {
+        if (lines != realSize)
+            benchmark->Arg(lines);
+    }
     benchmark->Complexity(benchmark::oN);
 }
 
+void realSizeOf(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Arg(realSize)->Repetitions(realSizeRepetitions)->DisplayAggregatesOnly(true);
+}
+
+BENCHMARK(BM_SafeCopy)->Apply(realSizeOf);
+BENCHMARK(BM_Rewrite)->Apply(realSizeOf);
+BENCHMARK(BM_RewriteUnicode)->Apply(realSizeOf);
+BENCHMARK(BM_Read)->Apply(realSizeOf);
 BENCHMARK(BM_SafeCopy)->Apply(sizesOf);
 BENCHMARK(BM_Rewrite)->Apply(sizesOf);
 BENCHMARK(BM_RewriteUnicode)->Apply(sizesOf);
 BENCHMARK(BM_Read)->Apply(sizesOf);
 
-// Notes each run's time beside the usual console table, for the ratios.
+// Notes each run's time (the median where a benchmark is repeated) beside the usual console
+// table, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -133,8 +147,12 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred
+                && (run.run_type == Run::RT_Iteration ? run.repetitions <= 1
+                                                      : run.aggregate_name == "median")) {
+                seconds[run.run_name.function_name + "/" + run.run_name.args]
+                    = run.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -159,9 +177,9 @@ public:
         const auto small = seconds.find("BM_Rewrite/" + std::to_string(realSize));
         const auto smallCopy = seconds.find("BM_SafeCopy/" + std::to_string(realSize));
         if (small != seconds.end() && smallCopy != seconds.end()) {
-            std::printf("\nrewrite of a real-size file (%d lines) / safe copy: %.3fx (goal: at "
-                        "most 1.1x)\n",
-                realSize, small->second / smallCopy->second);
+            std::printf("\nrewrite of a real-size file (%d lines) / safe copy, medians of %d: "
+                        "%.3fx (goal: at most 1.1x)\n",
+                realSize, realSizeRepetitions, small->second / smallCopy->second);
         }
         const auto tenth = seconds.find("BM_Rewrite/100000");
         const auto million = seconds.find("BM_Rewrite/1000000");

@@ -28,4 +28,5 @@ python3 "$project_dir/bench/startup.py" --pairs "${STARTUP_PAIRS:-21}" --folder 
     "$build/vorrisk-launcher" "$build/bench/minimal_window"
 echo
 cd "$work"
-"$build/bench/bench_levelcode" --benchmark_color=false "$@"
+"$build/bench/bench_levelcode" --benchmark_color=false --benchmark_enable_random_interleaving=true \
+    "$@"

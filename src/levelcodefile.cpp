@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringList>
 
 const QString levelCodeFileName = QStringLiteral("dosbox_zelkor_vorrisk.conf");
 
@@ -18,13 +17,19 @@ bool isLevelCodeLine(const QString &simplifiedLine)
     return simplifiedLine.startsWith(QLatin1String("zelkor"), Qt::CaseInsensitive);
 }
 
-// Lines end at a line feed; one at the very end starts no further line.
-QStringList linesOf(const QString &text)
+// Calls visit with each line of text, simplified, until it returns false. Lines end at a line
+// feed; one at the very end starts no further line.
+template <typename Visit>
+void forEachSimplifiedLine(const QString &text, Visit visit)
 {
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        if (!visit(text.mid(start, end - start).simplified()))
+            return;
+        start = end + 1;
+    }
 }
 
 // Makes sure the new content fits before any old byte changes, so that a full disk or a size
@@ -84,14 +89,16 @@ Replaced replaceFile(QFile *old, const QByteArray &content)
 
 QString codeIn(const QString &text)
 {
-    for (const QString &line : linesOf(text)) {
-        const QString simplified = line.simplified();
-        if (isLevelCodeLine(simplified)) {
-            const auto blank = simplified.lastIndexOf(QLatin1Char(' '));
-            return blank < 0 ? QString() : simplified.mid(blank + 1);
-        }
-    }
-    return QString();
+    QString code;
+    forEachSimplifiedLine(text, [&code](const QString &line) {
+        if (!isLevelCodeLine(line))
+            return true;
+        const auto blank = line.lastIndexOf(QLatin1Char(' '));
+        if (blank >= 0)
+            code = line.mid(blank + 1);
+        return false;
+    });
+    return code;
 }
 
 QString withCode(const QString &text, const QString &code)
@@ -103,11 +110,11 @@ QString withCode(const QString &text, const QString &code)
 
     QString result;
     result.reserve(text.size() + codeLine.size() + 1);
-    for (const QString &line : linesOf(text)) {
-        const QString simplified = line.simplified();
-        result += isLevelCodeLine(simplified) ? codeLine : simplified;
+    forEachSimplifiedLine(text, [&](const QString &line) {
+        result += isLevelCodeLine(line) ? codeLine : line;
         result += QLatin1Char('\n');
-    }
+        return true;
+    });
     return result;
 }
 

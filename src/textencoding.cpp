@@ -71,6 +71,14 @@ QString decode(const QByteArray &bytes, TextEncoding encoding, bool *ok)
 }
 #endif
 
+bool isAscii(const QByteArray &bytes)
+{
+    uchar seen = 0;
+    for (const char c : bytes)
+        seen |= uchar(c);
+    return seen < 0x80;
+}
+
 } // namespace
 
 DecodedText decodeText(const QByteArray &bytes)
@@ -96,6 +104,11 @@ DecodedText decodeText(const QByteArray &bytes)
             decoded.encoding = mark.encoding;
             break;
         }
+    }
+    // ASCII reads alike in every 8-bit encoding, and needs no check.
+    if (decoded.byteOrderMark.isEmpty() && isAscii(bytes)) {
+        decoded.text = QString::fromLatin1(bytes.constData(), bytes.size());
+        return decoded;
     }
     const QByteArray body = bytes.mid(decoded.byteOrderMark.size());
     bool ok = false;
