@@ -14,9 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -106,30 +109,54 @@ void BM_Read(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * data.size());
 }
 
-// A real level-code file: about 120 lines, 4 KiB. Its rewrite takes a few hundred microseconds,
-// most of them waiting for the disk, so it is measured many times and compared by medians.
+// A real level-code file: about 120 lines, 4 KiB. Its rewrite and its safe copy take a few
+// hundred microseconds, most of them waiting for the disk, whose pace drifts: so the two run in
+// alternation, each timed alone, and are compared by their medians and by the median of the
+// ratios within each pair.
 constexpr int realSize = 120;
-constexpr int realSizeRepetitions = 15;
-constexpr int sizes[] = { realSize, 1000, 10000, 100000, 1000000 };
+constexpr int sizes[] = { 1000, 10000, 100000, 1000000 };
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_RealSizeRewriteAndCopy(benchmark::State &state)
+{
+    const QByteArray data = makeLevelCodeFile(realSize);
+    const QString code = QStringLiteral("77");
+    std::vector<double> copies;
+    std::vector<double> rewrites;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        writeFile(data);
+        auto start = std::chrono::steady_clock::now();
+        safeCopy();
+        const std::chrono::duration<double> copy = std::chrono::steady_clock::now() - start;
+        writeFile(data);
+        start = std::chrono::steady_clock::now();
+        writeCodeToFile(code);
+        const std::chrono::duration<double> rewrite = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(copy.count() + rewrite.count());
+        copies.push_back(copy.count());
+        rewrites.push_back(rewrite.count());
+        ratios.push_back(rewrite.count() / copy.count());
+    }
+    state.counters["copy_us"] = median(copies) * 1e6;
+    state.counters["rewrite_us"] = median(rewrites) * 1e6;
+    state.counters["ratio"] = median(rewrites) / median(copies);
+    state.counters["pair_ratio"] = median(ratios);
+}
 
 void sizesOf(benchmark::internal::Benchmark *benchmark)
 {
-    for (int lines : sizes) {
-        if (lines != realSize)
-            benchmark->Arg(lines);
-    }
+    for (int lines : sizes)
+        benchmark->Arg(lines);
     benchmark->Complexity(benchmark::oN);
 }
 
-void realSizeOf(benchmark::internal::Benchmark *benchmark)
-{
-    benchmark->Arg(realSize)->Repetitions(realSizeRepetitions)->DisplayAggregatesOnly(true);
-}
-
-BENCHMARK(BM_SafeCopy)->Apply(realSizeOf);
-BENCHMARK(BM_Rewrite)->Apply(realSizeOf);
-BENCHMARK(BM_RewriteUnicode)->Apply(realSizeOf);
-BENCHMARK(BM_Read)->Apply(realSizeOf);
+BENCHMARK(BM_RealSizeRewriteAndCopy)->UseManualTime()->MinTime(5);
 BENCHMARK(BM_SafeCopy)->Apply(sizesOf);
 BENCHMARK(BM_Rewrite)->Apply(sizesOf);
 BENCHMARK(BM_RewriteUnicode)->Apply(sizesOf);
@@ -153,6 +180,10 @@ public:
                 seconds[run.run_name.function_name + "/" + run.run_name.args]
                     = run.GetAdjustedRealTime();
             }
+            if (run.run_name.function_name == "BM_RealSizeRewriteAndCopy") {
+                realSizeRatio = run.counters.at("ratio");
+                realSizePairRatio = run.counters.at("pair_ratio");
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -174,12 +205,10 @@ public:
                 unicode->second / copy->second, read->second / copy->second);
         }
 
-        const auto small = seconds.find("BM_Rewrite/" + std::to_string(realSize));
-        const auto smallCopy = seconds.find("BM_SafeCopy/" + std::to_string(realSize));
-        if (small != seconds.end() && smallCopy != seconds.end()) {
-            std::printf("\nrewrite of a real-size file (%d lines) / safe copy, medians of %d: "
-                        "%.3fx (goal: at most 1.1x)\n",
-                realSize, realSizeRepetitions, small->second / smallCopy->second);
+        if (realSizeRatio > 0) {
+            std::printf("\nrewrite of a real-size file (%d lines) / safe copy: %.3fx, median of "
+                        "the ratios within pairs %.3fx (goal: at most 1.1x)\n",
+                realSize, realSizeRatio, realSizePairRatio);
         }
         const auto tenth = seconds.find("BM_Rewrite/100000");
         const auto million = seconds.find("BM_Rewrite/1000000");
@@ -192,6 +221,8 @@ public:
 
 private:
     std::map<std::string, double> seconds;
+    double realSizeRatio = 0;
+    double realSizePairRatio = 0;
 };
 
 } // namespace

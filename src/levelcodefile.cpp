@@ -81,7 +81,11 @@ Replaced replaceFile(QFile *old, const QByteArray &content)
         replacement.cancelWriting();
         return Replaced::NoRoom;
     }
-    releaseForReplacement(old);
+    // The old file is let go of, and its lock given up, just before the new one takes its place:
+    // Windows replaces no file that is held open. A launcher that takes the lock then may still
+    // read the old file, and makes of it what it would have made of the new one: every rewrite
+    // gives the same lines but for the code.
+    old->close();
     return replacement.commit() ? Replaced::Yes : Replaced::NotHere;
 }
 
@@ -149,8 +153,8 @@ void writeCodeToFile(const QString &code)
     const bool existed = file.isOpen();
     if (replaceFile(&file, content) != Replaced::NotHere || !existed)
         return;
-    // Where the file had to be let go of for the replacement, it is taken again, and written only
-    // if nobody changed it in the meantime.
+    // Where the new file could not take the old one's place, the old one is taken again, and
+    // written only if nobody changed it in the meantime.
     if (!file.isOpen()
         && (!openRegularFile(&file, levelCodeFileName, FileAccess::ReadWriteLocked)
             || file.readAll() != old)) {

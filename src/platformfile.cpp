@@ -97,11 +97,6 @@ bool openRegularFile(QFile *file, const QString &path, FileAccess access)
     return false;
 }
 
-void releaseForReplacement(QFile *file)
-{
-    file->close();
-}
-
 void copyOwner(const QFileDevice &, const QFileDevice &) { }
 
 bool flushToDisk(QFileDevice *file)
@@ -156,8 +151,6 @@ bool openRegularFile(QFile *file, const QString &path, FileAccess access)
     }
     return false;
 }
-
-void releaseForReplacement(QFile *) { }
 
 void copyOwner(const QFileDevice &from, const QFileDevice &to)
 {

@@ -22,11 +22,6 @@ enum class FileAccess
 // lock is held, even if another launcher replaced it in the meantime.
 bool openRegularFile(QFile *file, const QString &path, FileAccess access);
 
-// Lets go of a file that a new one is about to replace: Windows replaces no file that is held
-// open, so there it is closed, and its lock given up; elsewhere it stays open and locked until
-// the new file has taken its place.
-void releaseForReplacement(QFile *file);
-
 // Gives the file written through `to` the owner and group of `from`, where the system allows it.
 void copyOwner(const QFileDevice &from, const QFileDevice &to);
 
