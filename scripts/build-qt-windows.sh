@@ -75,7 +75,7 @@ apt-get source -q qtbase-opensource-src >source.log 2>&1 || {
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qtbase-opensource-src-*' | head -n 1)
 version=$(basename "$(ls "$work"/*.dsc)" .dsc)
 
-# The posix thread-model compilers under the names Qt's win32-g++ spec expects.
+# The posix thread-model compilers under the names that Qt's win32-g++ mkspec expects.
 tools=$work/tools
 mkdir -p "$tools"
 for tool in ar as ld nm objcopy objdump ranlib strip windres dlltool; do

@@ -58,6 +58,16 @@ QString gameFolder(const QTemporaryDir &root, const QByteArray &content, bool in
     return folder;
 }
 
+// Rows for a folder that takes the new file, and for one that does not, where the file is
+// written in place.
+void addFolderKinds()
+{
+    QTest::addColumn<bool>("inPlace");
+
+    QTest::newRow("new file") << false;
+    QTest::newRow("in place") << true;
+}
+
 enum class Outcome
 {
     Bytes,
@@ -155,10 +165,7 @@ void TestReliability::interruptedRewrite()
 
 void TestReliability::fullDisk_data()
 {
-    QTest::addColumn<bool>("inPlace");
-
-    QTest::newRow("new file") << false;
-    QTest::newRow("in place") << true;
+    addFolderKinds();
 }
 
 // A small file system that is full: the rewrite, which needs more room, stores nothing and
@@ -220,10 +227,7 @@ void TestReliability::fullDisk()
 
 void TestReliability::concurrentRewrites_data()
 {
-    QTest::addColumn<bool>("inPlace");
-
-    QTest::newRow("new file") << false;
-    QTest::newRow("in place") << true;
+    addFolderKinds();
 }
 
 // Two launchers rewrite the same file at once, over and over: each time the file ends up as
