@@ -71,6 +71,12 @@ QString decode(const QByteArray &bytes, TextEncoding encoding, bool *ok)
 }
 #endif
 
+// Every byte one character; with its size, since Qt 5 would stop at the first zero byte.
+QString fromLatin1(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.constData(), bytes.size());
+}
+
 bool isAscii(const QByteArray &bytes)
 {
     uchar seen = 0;
@@ -107,7 +113,7 @@ DecodedText decodeText(const QByteArray &bytes)
     }
     // ASCII reads alike in every 8-bit encoding, and needs no check.
     if (decoded.byteOrderMark.isEmpty() && isAscii(bytes)) {
-        decoded.text = QString::fromLatin1(bytes.constData(), bytes.size());
+        decoded.text = fromLatin1(bytes);
         return decoded;
     }
     const QByteArray body = bytes.mid(decoded.byteOrderMark.size());
@@ -116,8 +122,7 @@ DecodedText decodeText(const QByteArray &bytes)
     // Converters may map bytes they cannot read to stand-ins without saying so: valid means
     // that the text encodes back to the very same bytes.
     if (!ok || encodeText(decoded.text, decoded.encoding) != body) {
-        // With its size: Qt 5 would stop at the first zero byte.
-        decoded.text = QString::fromLatin1(bytes.constData(), bytes.size());
+        decoded.text = fromLatin1(bytes);
         decoded.byteOrderMark.clear();
         decoded.encoding = TextEncoding::Latin1;
     }

@@ -387,15 +387,14 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
     QFETCH(QString, code);
     QFETCH(QByteArray, after);
 
-    const bool root = geteuid() == 0;
     const uint player = 65534;
     if ((setup == Setup::PlayerOwned || setup == Setup::DeviceNode || setup == Setup::StickyFolder)
-        && !root) {
+        && geteuid() != 0) {
         QSKIP("needs root, to set up files of another account");
     }
 
-    QTemporaryDir root_;
-    const QString folder = openFolder(root_);
+    QTemporaryDir root;
+    const QString folder = openFolder(root);
     const QString path = folder + QLatin1Char('/') + levelCodeFileName;
     const QString target = folder + QLatin1String("/real.conf");
     QString file = path;
