@@ -1,14 +1,46 @@
 #ifndef LEVELCODEFILE_H
 #define LEVELCODEFILE_H
 
+#include "platformfile.h"
+
+#include <QtGlobal>
+
 class QString;
 
 // The game's emulator configuration file that holds the level code, by its bare name: it is
 // always looked up in the current directory.
 extern const QString levelCodeFileName;
 
+// A larger file is no level-code file (those are DOSBox configurations of a few KiB): it reads
+// as no code and is left alone. A code longer than maxCodeLength reads as no code.
+constexpr qint64 maxLevelCodeFileSize = 64 * 1024 * 1024;
+constexpr int maxCodeLength = 64 * 1024;
+
+// How storing a new code went.
+struct StoreResult
+{
+    enum class Outcome
+    {
+        Stored,
+        // The file could not be rewritten, but its first level-code line holds the code already.
+        AlreadyStored,
+        // The file was rewritten, but has no level-code line to hold the code.
+        NoLevelCodeLine,
+        NotStored
+    };
+
+    Outcome outcome = Outcome::Stored;
+    FileError error = FileError::None; // why it was not stored
+
+    // Whether the game will read the code that was to be stored.
+    bool reachesGame() const
+    {
+        return outcome == Outcome::Stored || outcome == Outcome::AlreadyStored;
+    }
+};
+
 QString loadCodeFromFile();
-void writeCodeToFile(const QString &code);
+StoreResult writeCodeToFile(const QString &code);
 
 // The rules on the file's text, without the disk: the code of its first level-code line (empty
 // where there is none), and the text with every line simplified, every level-code line replaced

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+struct StoreResult;
+
 class Widget : public QWidget
 {
     Q_OBJECT
@@ -17,6 +19,9 @@ private slots:
     void saveCodeToFile();
 
 private:
+    bool launchWithoutCode(const StoreResult &stored);
+    void warnNotStarted(const QString &program, const QString &folder, const QString &reason);
+
     QLabel codeLabel;
     QLineEdit codeEdit;
     QPushButton launchButton;

@@ -1,10 +1,90 @@
 // Reads or rewrites the level-code file in the current directory from the command line, so that
-// tests can do it as another user, under resource limits, or in a process that is killed.
+// tests can do it as another user, under resource limits, in a process that is killed, or under
+// Wine; and holds the file locked as another program might.
 #include "levelcodefile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <QTextStream>
+#include <QThread>
+
+#ifdef Q_OS_WIN
+#    include <windows.h>
+#else
+#    include <fcntl.h>
+#    include <sys/file.h>
+#    include <unistd.h>
+#endif
+
+namespace {
+
+const char *errorName(FileError error)
+{
+    switch (error) {
+    case FileError::None:
+        return "none";
+    case FileError::NotFound:
+        return "not found";
+    case FileError::NotRegular:
+        return "not regular";
+    case FileError::UnsafeLink:
+        return "unsafe link";
+    case FileError::TooLarge:
+        return "too large";
+    case FileError::PermissionDenied:
+        return "permission denied";
+    case FileError::ReadOnly:
+        return "read-only";
+    case FileError::NoRoom:
+        return "no room";
+    case FileError::InUse:
+        return "in use";
+    case FileError::Other:
+        break;
+    }
+    return "other";
+}
+
+const char *outcomeName(StoreResult::Outcome outcome)
+{
+    switch (outcome) {
+    case StoreResult::Outcome::Stored:
+        return "stored";
+    case StoreResult::Outcome::AlreadyStored:
+        return "already stored";
+    case StoreResult::Outcome::NoLevelCodeLine:
+        return "no level-code line";
+    case StoreResult::Outcome::NotStored:
+        break;
+    }
+    return "not stored";
+}
+
+// Holds the file locked, through a handle that may only read it, for the given seconds; says
+// "locked" once it holds the lock.
+int holdLock(int seconds)
+{
+#ifdef Q_OS_WIN
+    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(levelCodeFileName.utf16()),
+        GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    OVERLAPPED whole = {};
+    if (handle == INVALID_HANDLE_VALUE
+        || !LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+        return 1;
+    }
+#else
+    const int fd = open(QFile::encodeName(levelCodeFileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0)
+        return 1;
+#endif
+    QTextStream(stdout) << "locked" << Qt::endl;
+    QThread::sleep(seconds);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -15,9 +95,13 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("write")) {
-        writeCodeToFile(arguments.at(2));
+        const StoreResult result = writeCodeToFile(arguments.at(2));
+        QTextStream(stdout) << outcomeName(result.outcome) << ": " << errorName(result.error)
+                            << '\n';
         return 0;
     }
-    QTextStream(stderr) << "usage: levelcodetool read | write CODE\n";
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("lock"))
+        return holdLock(arguments.at(2).toInt());
+    QTextStream(stderr) << "usage: levelcodetool read | write CODE | lock SECONDS\n";
     return 2;
 }
