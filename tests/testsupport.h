@@ -46,6 +46,44 @@ inline QByteArray fixture(const QString &name)
     return file.readAll();
 }
 
+// The names in a folder, hidden ones too.
+inline QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// A level-code file of the given number of lines, indented, with runs of blanks and CRLF, and
+// the level-code line in the middle: 120 lines are a real file's size (about 3 KiB).
+inline QByteArray levelCodeFile(int lines)
+{
+    QByteArray data;
+    for (int i = 0; i < lines; ++i)
+        data += i == lines / 2 ? QByteArray("  zelkor   12\r\n")
+                               : "  cycles" + QByteArray::number(i) + "  =  max\r\n";
+    return data;
+}
+
+// A stand-in for the emulator: it notes its working directory and arguments, one a line, in
+// the file that LAUNCH_RECORD names.
+inline bool placeStandInEmulator(const QString &path)
+{
+    static const QByteArray script
+        = "#!/bin/sh\n"
+          "{ pwd -P; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; }"
+          " > \"$LAUNCH_RECORD.part\"\n"
+          "mv \"$LAUNCH_RECORD.part\" \"$LAUNCH_RECORD\"\n";
+    return QDir().mkpath(QFileInfo(path).path()) && writeBytes(path, script)
+        && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Shows the window and waits until it is on screen.
+inline bool showWindow(QWidget *window)
+{
+    window->show();
+    return QTest::qWaitForWindowExposed(window);
+}
+
 class WorkingDirectory
 {
 public:
@@ -151,38 +189,56 @@ inline QString openFolder(const QTemporaryDir &root)
     return folder;
 }
 
-// Answers every modal message box that comes up while it lives, and notes what each showed, so
-// that a box the test did not expect is seen rather than left waiting for a click.
+// Answers every modal message box that comes up while it lives, with the button of the given
+// text where the box has one, else OK, else as Esc does; and notes what each showed, so that a
+// box the test did not expect is seen rather than left waiting for a click.
 class ModalBoxWatcher : public QObject
 {
 public:
-    ModalBoxWatcher()
+    explicit ModalBoxWatcher(const QString &answer = QString())
+        : answer(answer)
     {
-        connect(&timer, &QTimer::timeout, this, &ModalBoxWatcher::answer);
+        connect(&timer, &QTimer::timeout, this, &ModalBoxWatcher::check);
         timer.start(20);
     }
 
+    // Each box as "title | text | icon | buttons | parent".
     QStringList boxes;
 
 private:
-    void answer()
+    void check()
     {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
+        QStringList buttons;
+        QAbstractButton *chosen = nullptr;
+        for (QAbstractButton *button : box->buttons()) {
+            QString text = button->text().remove(QLatin1Char('&'));
+            if (button == box->defaultButton())
+                text += QLatin1String(" (default)");
+            if (button == box->escapeButton())
+                text += QLatin1String(" (Esc)");
+            buttons << text;
+            if (button->text().remove(QLatin1Char('&')) == answer
+                || (answer.isEmpty() && button == box->button(QMessageBox::Ok))) {
+                chosen = button;
+            }
+        }
+        buttons.sort();
         QStringList seen { box->windowTitle(), box->text() };
         seen << (box->icon() == QMessageBox::Warning ? QStringLiteral("warning icon")
                                                      : QStringLiteral("other icon"));
-        seen << (box->standardButtons() == QMessageBox::Ok ? QStringLiteral("OK button")
-                                                           : QStringLiteral("other buttons"));
+        seen << buttons.join(QLatin1String(", "));
         seen << (box->parentWidget() ? QStringLiteral("parent") : QStringLiteral("no parent"));
         boxes << seen.join(QLatin1String(" | "));
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-            ok->click();
+        if (chosen)
+            chosen->click();
         else
             box->reject();
     }
 
+    QString answer;
     QTimer timer;
 };
 

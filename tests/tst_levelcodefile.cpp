@@ -45,6 +45,7 @@ private slots:
 #ifdef Q_OS_UNIX
     void whatIsInTheFilesPlace_data();
     void whatIsInTheFilesPlace();
+    void linkSwappedDuringRewrite();
 #endif
 };
 
@@ -184,8 +185,7 @@ void TestLevelCodeFile::rewrite()
     QVERIFY(writeBytes(levelCodeFileName, before));
     writeCodeToFile(code);
     QCOMPARE(readBytes(levelCodeFileName), after);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-        QStringList { levelCodeFileName });
+    QCOMPARE(folderEntries(dir.path()), QStringList { levelCodeFileName });
 }
 
 void TestLevelCodeFile::codeStaysOnItsLine_data()
@@ -282,8 +282,39 @@ enum class Setup
     Fifo,
     LinkToZeroDevice,
     LinkToRandomDevice,
-    DeviceNode // a device node of the test's own, rewritten by root
+    DeviceNode, // a device node of the test's own, rewritten by root
+    HeldLock, // a file that another program holds locked
+    OthersLinkInSharedFolder, // another account's link in a folder anybody may write to
+    AccessList, // the player's file with an access list and an extended attribute
+    HardLink, // the player's file, with a second name
+    Sparse // a sparse file of 100 GB
 };
+
+// What getfacl and getfattr say of a file's access list and attributes; empty where they are
+// not installed.
+QByteArray accessOf(const QString &path)
+{
+    QByteArray all;
+    for (const QStringList &command :
+        { QStringList { QStringLiteral("getfacl"), QStringLiteral("-cp"), path },
+            QStringList { QStringLiteral("getfattr"), QStringLiteral("-d"),
+                QStringLiteral("--absolute-names"), path } }) {
+        QProcess process;
+        process.start(command.first(), command.mid(1));
+        if (!process.waitForFinished(10000) || process.exitCode() != 0)
+            return QByteArray();
+        all += process.readAllStandardOutput();
+    }
+    return all;
+}
+
+bool run(const QStringList &command)
+{
+    QProcess process;
+    process.start(command.first(), command.mid(1));
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
 
 QString kindOf(const QString &path)
 {
@@ -307,12 +338,6 @@ uint ownerOf(const QString &path)
     return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_uid : uint(-1);
 }
 
-QStringList folderEntries(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
@@ -327,16 +352,19 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     // What the regular file holds after a rewrite with the code 77; not checked where nothing
     // regular is there.
     QTest::addColumn<QByteArray>("after");
+    // What the rewrite says of itself.
+    QTest::addColumn<QByteArray>("result");
 
     const RunAs player = RunAs::Unprivileged;
     const QByteArray plain("  zelkor 5\n");
     const QByteArray rewritten("zelkor 77\n");
 
     QTest::newRow("crlf") << Setup::File << player << QByteArray("a\r\nzelkor 5\r\n")
-                          << QStringLiteral("5") << QByteArray("a\nzelkor 77\n");
+                          << QStringLiteral("5") << QByteArray("a\nzelkor 77\n")
+                          << QByteArray("stored: none");
     QTest::newRow("utf-8 byte-order mark")
         << Setup::File << player << QByteArray("\xEF\xBB\xBFzelkor 5\n") << QStringLiteral("5")
-        << QByteArray("\xEF\xBB\xBFzelkor 77\n");
+        << QByteArray("\xEF\xBB\xBFzelkor 77\n") << QByteArray("stored: none");
     QTest::newRow("utf-16 byte-order mark") << Setup::File << player
                                             << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
                                                           "5\0\n",
@@ -345,36 +373,67 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
                                             << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
                                                           "7\0"
                                                           "7\0\n",
-                                                   22);
+                                                   22)
+                                            << QByteArray("stored: none");
     QTest::newRow("empty file") << Setup::File << player << QByteArray() << QString()
-                                << QByteArray();
+                                << QByteArray() << QByteArray("no level-code line: none");
     QTest::newRow("missing file, created empty")
-        << Setup::Missing << player << QByteArray() << QString() << QByteArray();
+        << Setup::Missing << player << QByteArray() << QString() << QByteArray()
+        << QByteArray("no level-code line: none");
     QTest::newRow("directory") << Setup::Directory << player << QByteArray() << QString()
-                               << QByteArray();
+                               << QByteArray() << QByteArray("not stored: not regular");
     QTest::newRow("symlink followed, kept")
-        << Setup::Symlink << player << plain << QStringLiteral("5") << rewritten;
+        << Setup::Symlink << player << plain << QStringLiteral("5") << rewritten
+        << QByteArray("stored: none");
     QTest::newRow("dangling symlink left alone")
-        << Setup::DanglingSymlink << player << QByteArray() << QString() << QByteArray();
-    QTest::newRow("read-only file")
-        << Setup::ReadOnly << player << plain << QStringLiteral("5") << plain;
+        << Setup::DanglingSymlink << player << QByteArray() << QString() << QByteArray()
+        << QByteArray("not stored: not regular");
+    QTest::newRow("read-only file") << Setup::ReadOnly << player << plain << QStringLiteral("5")
+                                    << plain << QByteArray("not stored: permission denied");
     QTest::newRow("unreadable file left untouched")
-        << Setup::Unreadable << player << plain << QString() << plain;
+        << Setup::Unreadable << player << plain << QString() << plain
+        << QByteArray("not stored: permission denied");
     QTest::newRow("permissions kept")
-        << Setup::OwnerOnly << RunAs::Caller << plain << QStringLiteral("5") << rewritten;
+        << Setup::OwnerOnly << RunAs::Caller << plain << QStringLiteral("5") << rewritten
+        << QByteArray("stored: none");
     QTest::newRow("folder takes no new file: written in place")
-        << Setup::LockedFolder << player << plain << QStringLiteral("5") << rewritten;
+        << Setup::LockedFolder << player << plain << QStringLiteral("5") << rewritten
+        << QByteArray("stored: none");
     QTest::newRow("sticky folder, another's file: written in place")
-        << Setup::StickyFolder << player << plain << QStringLiteral("5") << rewritten;
+        << Setup::StickyFolder << player << plain << QStringLiteral("5") << rewritten
+        << QByteArray("stored: none");
     QTest::newRow("rewritten by root: owner kept")
-        << Setup::PlayerOwned << RunAs::Caller << plain << QStringLiteral("5") << rewritten;
-    QTest::newRow("fifo") << Setup::Fifo << player << QByteArray() << QString() << QByteArray();
+        << Setup::PlayerOwned << RunAs::Caller << plain << QStringLiteral("5") << rewritten
+        << QByteArray("stored: none");
+    QTest::newRow("fifo") << Setup::Fifo << player << QByteArray() << QString() << QByteArray()
+                          << QByteArray("not stored: not regular");
     QTest::newRow("link to /dev/zero")
-        << Setup::LinkToZeroDevice << player << QByteArray() << QString() << QByteArray();
+        << Setup::LinkToZeroDevice << player << QByteArray() << QString() << QByteArray()
+        << QByteArray("not stored: not regular");
     QTest::newRow("link to /dev/urandom")
-        << Setup::LinkToRandomDevice << player << QByteArray() << QString() << QByteArray();
+        << Setup::LinkToRandomDevice << player << QByteArray() << QString() << QByteArray()
+        << QByteArray("not stored: not regular");
     QTest::newRow("device node, rewritten by root")
-        << Setup::DeviceNode << RunAs::Caller << QByteArray() << QString() << QByteArray();
+        << Setup::DeviceNode << RunAs::Caller << QByteArray() << QString() << QByteArray()
+        << QByteArray("not stored: not regular");
+    QTest::newRow("read-only file holding the code already")
+        << Setup::ReadOnly << player << QByteArray("  zelkor 77\n") << QStringLiteral("77")
+        << QByteArray("  zelkor 77\n") << QByteArray("already stored: permission denied");
+    QTest::newRow("held locked by another program: given up")
+        << Setup::HeldLock << player << plain << QStringLiteral("5") << plain
+        << QByteArray("not stored: in use");
+    QTest::newRow("another account's link in a shared folder: not followed")
+        << Setup::OthersLinkInSharedFolder << player << plain << QString() << plain
+        << QByteArray("not stored: unsafe link");
+    QTest::newRow("access list and attribute kept")
+        << Setup::AccessList << player << plain << QStringLiteral("5") << rewritten
+        << QByteArray("stored: none");
+    QTest::newRow("second name: written in place")
+        << Setup::HardLink << player << plain << QStringLiteral("5") << rewritten
+        << QByteArray("stored: none");
+    QTest::newRow("sparse 100 GB: too large")
+        << Setup::Sparse << player << QByteArray() << QString() << QByteArray()
+        << QByteArray("not stored: too large");
 }
 
 // Every row reads and rewrites in a process of its own, most as a player without privileges,
@@ -386,10 +445,13 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
     QFETCH(QByteArray, content);
     QFETCH(QString, code);
     QFETCH(QByteArray, after);
+    QFETCH(QByteArray, result);
 
     const uint player = 65534;
-    if ((setup == Setup::PlayerOwned || setup == Setup::DeviceNode || setup == Setup::StickyFolder)
-        && geteuid() != 0) {
+    const uint other = 65533;
+    if (setup != Setup::File && setup != Setup::Missing && setup != Setup::Directory
+        && setup != Setup::Symlink && setup != Setup::DanglingSymlink && setup != Setup::Fifo
+        && setup != Setup::Sparse && geteuid() != 0) {
         QSKIP("needs root, to set up files of another account");
     }
 
@@ -423,6 +485,19 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
     case Setup::LinkToRandomDevice:
         QVERIFY(QFile::link(QStringLiteral("/dev/urandom"), path));
         break;
+    case Setup::OthersLinkInSharedFolder:
+        file = target;
+        QVERIFY(writeBytes(file, content));
+        QVERIFY(QFile::setPermissions(file, all));
+        QVERIFY(QFile::link(QStringLiteral("real.conf"), path));
+        QCOMPARE(lchown(QFile::encodeName(path).constData(), other, other), 0);
+        break;
+    case Setup::Sparse: {
+        QFile sparse(path);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(100LL << 30));
+        QVERIFY(QFile::setPermissions(path, all));
+        break;
+    }
     case Setup::DeviceNode:
         // The zero device's numbers, in the test's own folder.
         if (mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
@@ -441,8 +516,37 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
         QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
     if (setup == Setup::StickyFolder)
         QCOMPARE(chmod(QFile::encodeName(folder).constData(), 01777), 0);
-    if (setup == Setup::PlayerOwned)
+    if (setup == Setup::PlayerOwned || setup == Setup::AccessList || setup == Setup::HardLink)
         QCOMPARE(chown(QFile::encodeName(file).constData(), player, player), 0);
+    if (setup == Setup::HardLink)
+        QCOMPARE(link(QFile::encodeName(file).constData(),
+                     QFile::encodeName(folder + QLatin1String("/other.conf")).constData()),
+            0);
+    if (setup == Setup::AccessList) {
+        QVERIFY(
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        if (!run({ QStringLiteral("setfacl"), QStringLiteral("-m"),
+                QStringLiteral("u:%1:rw").arg(other), file })
+            || !run(
+                { QStringLiteral("setfattr"), QStringLiteral("-n"), QStringLiteral("user.origin"),
+                    QStringLiteral("-v"), QStringLiteral("installer"), file })) {
+            QSKIP(
+                "setfacl and setfattr (acl, attr) are needed, on a file system with access lists");
+        }
+    }
+    QProcess holder;
+    if (setup == Setup::HeldLock) {
+        QString skipped;
+        QByteArray error;
+        QStringList command = levelCodeToolCommand(folder,
+            { QStringLiteral("lock"), QStringLiteral("60") }, RunAs::Caller, {}, &skipped, &error);
+        QVERIFY2(!command.isEmpty(), error.constData());
+        holder.setWorkingDirectory(folder);
+        holder.start(command.takeFirst(), command);
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
+    }
+    const QByteArray access = setup == Setup::AccessList ? accessOf(file) : QByteArray();
     const QString kind = kindOf(path);
     const QFile::Permissions permissions = QFileInfo(file).permissions();
     const uint owner = ownerOf(file);
@@ -451,6 +555,9 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
     RUN_TOOL(read, runAs, folder, { QStringLiteral("read") });
     QCOMPARE(QString::fromUtf8(read.output), code + QLatin1Char('\n'));
     RUN_TOOL(written, runAs, folder, { QStringLiteral("write"), QStringLiteral("77") });
+    QCOMPARE(written.output, result + '\n');
+    holder.kill();
+    holder.waitForFinished();
 
     if (setup == Setup::Missing) {
         QCOMPARE(kindOf(path), QStringLiteral("file"));
@@ -461,7 +568,10 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
     }
     if (setup == Setup::Missing) {
         QCOMPARE(readBytes(file), after);
-    } else if (kind == QLatin1String("file") || setup == Setup::Symlink) {
+    } else if (setup == Setup::Sparse) {
+        QCOMPARE(QFileInfo(path).size(), 100LL << 30);
+    } else if (kind == QLatin1String("file") || setup == Setup::Symlink
+        || setup == Setup::OthersLinkInSharedFolder) {
         QCOMPARE(readBytes(file), after);
         QCOMPARE(QFileInfo(file).permissions(), permissions);
         // A player cannot give a new file away; root and a rewrite in place keep the owner.
@@ -469,9 +579,61 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
             || setup == Setup::StickyFolder) {
             QCOMPARE(ownerOf(file), owner);
         }
+        if (setup == Setup::AccessList)
+            QCOMPARE(accessOf(file), access);
+        if (setup == Setup::HardLink)
+            QCOMPARE(readBytes(folder + QLatin1String("/other.conf")), after);
     }
     // No file is made anywhere else, not even at a link's target, and none is left behind.
     QCOMPARE(folderEntries(folder), entries);
+}
+
+// The link in the file's place is put to another file of the player's while the rewrite reads
+// the file it led to: the rewrite still goes to the file it read, and the other file stays as
+// it was.
+void TestLevelCodeFile::linkSwappedDuringRewrite()
+{
+    const QString inotifywait = QStandardPaths::findExecutable(QStringLiteral("inotifywait"));
+    if (inotifywait.isEmpty())
+        QSKIP("inotifywait (inotify-tools) is not installed");
+    if (geteuid() != 0)
+        QSKIP("needs root, to set up files of another account");
+
+    QTemporaryDir root;
+    const QString folder = openFolder(root);
+    const QString target = folder + QLatin1String("/real.conf");
+    const QString victim = folder + QLatin1String("/victim");
+    // Large enough that the rewrite's text work outlasts the swap.
+    const QByteArray content = levelCodeFile(200000);
+    const QByteArray victimContent("echo the player's own file\n");
+    for (const auto &[path, bytes] : { std::pair { target, content }, { victim, victimContent } }) {
+        QVERIFY(writeBytes(path, bytes));
+        QCOMPARE(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+    QVERIFY(
+        QFile::link(QStringLiteral("real.conf"), folder + QLatin1Char('/') + levelCodeFileName));
+
+    // Woken by the rewrite's first read of the file, it puts a link to the victim in its place.
+    QProcess swapper;
+    swapper.setWorkingDirectory(folder);
+    swapper.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"),
+            QStringLiteral("\"$0\" -q -e access real.conf >/dev/null && ln -s victim new-link && "
+                           "mv -T new-link %1")
+                .arg(levelCodeFileName),
+            inotifywait });
+    QVERIFY(swapper.waitForStarted());
+    QTest::qWait(500);
+
+    RUN_TOOL(
+        written, RunAs::Unprivileged, folder, { QStringLiteral("write"), QStringLiteral("77") });
+    QVERIFY(swapper.waitForFinished(10000));
+    QCOMPARE(swapper.exitCode(), 0);
+    QCOMPARE(QFile::symLinkTarget(folder + QLatin1Char('/') + levelCodeFileName), victim);
+    QCOMPARE(readBytes(victim), victimContent);
+    QCOMPARE(written.output, QByteArray("stored: none\n"));
+    QCOMPARE(
+        readBytes(target), withCode(QString::fromLatin1(content), QStringLiteral("77")).toLatin1());
 }
 
 #endif

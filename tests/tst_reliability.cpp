@@ -10,27 +10,18 @@ using namespace TestSupport;
 
 namespace {
 
-// A configuration file of several megabytes with the level-code line in the middle.
-QByteArray largeLevelCodeFile()
-{
-    QByteArray data;
-    const int lines = 200000;
-    for (int i = 0; i < lines; ++i)
-        data += i == lines / 2 ? QByteArray("  zelkor   12\r\n")
-                               : "  cycles" + QByteArray::number(i) + "  =  max\r\n";
-    return data;
-}
-
 // The file a rewrite with code makes of ASCII text.
 QByteArray rewrittenWith(const QByteArray &before, const QString &code)
 {
     return withCode(QString::fromLatin1(before), code).toLatin1();
 }
 
-QStringList folderEntries(const QString &folder)
+// A file that is already simplified, with its level-code line "zelkor 12", of exactly size
+// bytes, so that a longer code makes it grow by a known number of bytes.
+QByteArray simplifiedFileOfSize(int size)
 {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QByteArray head("[autoexec]\nzelkor 12\nrem ");
+    return head + QByteArray(size - head.size() - 1, 'x') + '\n';
 }
 
 // The bytes that are not whitespace to QString::simplified() when read as Latin-1.
@@ -58,16 +49,6 @@ QString gameFolder(const QTemporaryDir &root, const QByteArray &content, bool in
     return folder;
 }
 
-// Rows for a folder that takes the new file, and for one that does not, where the file is
-// written in place.
-void addFolderKinds()
-{
-    QTest::addColumn<bool>("inPlace");
-
-    QTest::newRow("new file") << false;
-    QTest::newRow("in place") << true;
-}
-
 enum class Outcome
 {
     Bytes,
@@ -93,7 +74,8 @@ private slots:
     void badInput();
 
 private:
-    const QByteArray large = largeLevelCodeFile();
+    const QByteArray large = levelCodeFile(200000);
+    const QByteArray realSize = levelCodeFile(120);
 };
 
 void TestReliability::interruptedRewrite_data()
@@ -106,18 +88,30 @@ void TestReliability::interruptedRewrite_data()
     QTest::addColumn<bool>("dies");
     QTest::addColumn<bool>("inPlace");
     QTest::addColumn<bool>("grows");
+    // Whether the file is of a real level-code file's size (a few KiB) rather than megabytes.
+    QTest::addColumn<bool>("real");
 
-    QTest::newRow("killed in the first block") << 0.001 << true << false << false;
-    QTest::newRow("killed halfway") << 0.5 << true << false << false;
-    QTest::newRow("killed at the last byte") << 1.0 << true << false << false;
-    QTest::newRow("write fails in the first block") << 0.001 << false << false << false;
-    QTest::newRow("write fails at the last byte") << 1.0 << false << false << false;
-    QTest::newRow("in place: killed halfway") << 0.5 << true << true << false;
-    QTest::newRow("in place: killed at the last byte") << 1.0 << true << true << false;
-    QTest::newRow("in place: write fails in the first block") << 0.001 << false << true << false;
-    QTest::newRow("in place: write fails halfway") << 0.5 << false << true << false;
-    QTest::newRow("in place, growing: killed") << 0.5 << true << true << true;
-    QTest::newRow("in place, growing: write fails") << 0.5 << false << true << true;
+    QTest::newRow("real size: killed halfway") << 0.5 << true << false << false << true;
+    QTest::newRow("real size: write fails in the first block")
+        << 0.001 << false << false << false << true;
+    QTest::newRow("real size: write fails at the last byte")
+        << 1.0 << false << false << false << true;
+    QTest::newRow("real size, in place: write fails halfway")
+        << 0.5 << false << true << false << true;
+    QTest::newRow("real size, in place, growing: write fails")
+        << 0.5 << false << true << true << true;
+    QTest::newRow("killed in the first block") << 0.001 << true << false << false << false;
+    QTest::newRow("killed halfway") << 0.5 << true << false << false << false;
+    QTest::newRow("killed at the last byte") << 1.0 << true << false << false << false;
+    QTest::newRow("write fails in the first block") << 0.001 << false << false << false << false;
+    QTest::newRow("write fails at the last byte") << 1.0 << false << false << false << false;
+    QTest::newRow("in place: killed halfway") << 0.5 << true << true << false << false;
+    QTest::newRow("in place: killed at the last byte") << 1.0 << true << true << false << false;
+    QTest::newRow("in place: write fails in the first block")
+        << 0.001 << false << true << false << false;
+    QTest::newRow("in place: write fails halfway") << 0.5 << false << true << false << false;
+    QTest::newRow("in place, growing: killed") << 0.5 << true << true << true << false;
+    QTest::newRow("in place, growing: write fails") << 0.5 << false << true << true << false;
 }
 
 void TestReliability::interruptedRewrite()
@@ -126,12 +120,14 @@ void TestReliability::interruptedRewrite()
     QFETCH(bool, dies);
     QFETCH(bool, inPlace);
     QFETCH(bool, grows);
+    QFETCH(bool, real);
     const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
     if (prlimit.isEmpty())
         QSKIP("prlimit (util-linux) is not installed");
 
     const QString code = grows ? QString(4000, QLatin1Char('7')) : QStringLiteral("77");
-    const QByteArray before = grows ? rewrittenWith(large, QStringLiteral("12")) : large;
+    const QByteArray file0 = real ? realSize : large;
+    const QByteArray before = grows ? rewrittenWith(file0, QStringLiteral("12")) : file0;
     const QByteArray rewritten = rewrittenWith(before, code);
     QTemporaryDir root;
     const QString folder = gameFolder(root, before, inPlace);
@@ -154,6 +150,8 @@ void TestReliability::interruptedRewrite()
         QSKIP(qPrintable(interrupted.skipped));
     QVERIFY2(dies ? interrupted.finished && interrupted.crashed : interrupted.succeeded(),
         interrupted.errors.constData());
+    if (!dies)
+        QCOMPARE(interrupted.output, QByteArray("not stored: no room\n"));
     QCOMPARE(readBytes(file), before);
     QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
 
@@ -165,20 +163,38 @@ void TestReliability::interruptedRewrite()
 
 void TestReliability::fullDisk_data()
 {
-    addFolderKinds();
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("code");
+
+    const QByteArray real = rewrittenWith(realSize, QStringLiteral("12"));
+    const QByteArray big
+        = rewrittenWith(large.left(200000) + "\nzelkor 12\n", QStringLiteral("12"));
+    const QString longCode(64 * 1024, QLatin1Char('7'));
+    QTest::newRow("real size, new file") << false << real << QStringLiteral("77");
+    QTest::newRow("real size, in place, growing")
+        << true << real << QStringLiteral("12") + QString(5000, QLatin1Char('7'));
+    // A file of 4000 bytes has room for 96 more in its last 4 KiB block, one of 4096 none.
+    QTest::newRow("in place, growth partly fits")
+        << true << simplifiedFileOfSize(4000)
+        << QStringLiteral("12") + QString(200, QLatin1Char('7'));
+    QTest::newRow("in place, growth crosses a 4 KiB block")
+        << true << simplifiedFileOfSize(4096) << QStringLiteral("1234567");
+    QTest::newRow("large, new file") << false << big << longCode;
+    QTest::newRow("large, in place") << true << big << longCode;
 }
 
-// A small file system that is full: the rewrite, which needs more room, stores nothing and
-// leaves the file as it was.
+// A small file system that is full: the rewrite, which needs more room, stores nothing, says
+// so, and leaves the file as it was, with nothing beside it.
 void TestReliability::fullDisk()
 {
     QFETCH(bool, inPlace);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, code);
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (unshare.isEmpty() || geteuid() != 0)
         QSKIP("needs root and unshare (util-linux) to mount a small file system of its own");
 
-    const QByteArray before
-        = rewrittenWith(large.left(200000) + "\nzelkor 12\n", QStringLiteral("12"));
     QTemporaryDir root;
     const QString folder = openFolder(root);
     const QString input = root.filePath(QStringLiteral("before"));
@@ -188,38 +204,27 @@ void TestReliability::fullDisk()
 
     QString skipped;
     QByteArray error;
-    const QStringList tool = levelCodeToolCommand(folder,
-        { QStringLiteral("write"), QString(64 * 1024, QLatin1Char('7')) }, RunAs::Unprivileged, {},
-        &skipped, &error);
+    // Only a player cannot add files to a folder they may not write to; root keeps the file's
+    // owner in a new file.
+    const QStringList tool = levelCodeToolCommand(folder, { QStringLiteral("write"), code },
+        inPlace ? RunAs::Unprivileged : RunAs::Caller, {}, &skipped, &error);
     if (!skipped.isEmpty())
         QSKIP(qPrintable(skipped));
     QVERIFY2(!tool.isEmpty(), error.constData());
 
-    // In a mount namespace of its own, a 1 MiB tmpfs takes the folder's place; the file is put
-    // there, the rest filled up, the tool run, and what is left copied out.
-    const QString script
-        = QStringLiteral(
-            "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 77\n"
-            "cp \"$2\" \"$1/%1\" && chmod 666 \"$1/%1\" && chmod %2 \"$1\" || exit 1\n"
-            "dd if=/dev/zero of=\"$1/filler\" bs=1k 2>/dev/null\n"
-            "folder=$1 output=$3 entries=$4\n"
-            "shift 4\n"
-            "(cd \"$folder\" && exec \"$@\")\n"
-            "status=$?\n"
-            "cp \"$folder/%1\" \"$output\" && ls -A \"$folder\" >\"$entries\" || exit 1\n"
-            "exit $status\n")
-              .arg(levelCodeFileName, inPlace ? QStringLiteral("755") : QStringLiteral("777"));
     QProcess process;
     process.start(unshare,
         QStringList { QStringLiteral("-m"), QStringLiteral("--propagation"),
-            QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-            QStringLiteral("sh"), folder, input, output, entries }
+            QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral(FULL_DISK_SCRIPT),
+            folder, inPlace ? QStringLiteral("755") : QStringLiteral("777"), input, output,
+            entries }
             + tool);
     QVERIFY(process.waitForFinished(120000));
     if (process.exitCode() == 77)
         QSKIP("cannot mount a tmpfs here");
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
         process.readAllStandardError().constData());
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("not stored: no room\n"));
     QCOMPARE(readBytes(output), before);
     QCOMPARE(QString::fromUtf8(readBytes(entries)).split(QLatin1Char('\n')),
         QStringList({ levelCodeFileName, QStringLiteral("filler"), QString() }));
@@ -227,7 +232,10 @@ void TestReliability::fullDisk()
 
 void TestReliability::concurrentRewrites_data()
 {
-    addFolderKinds();
+    QTest::addColumn<bool>("inPlace");
+
+    QTest::newRow("new file") << false;
+    QTest::newRow("in place") << true;
 }
 
 // Two launchers rewrite the same file at once, over and over: each time the file ends up as
@@ -236,10 +244,7 @@ void TestReliability::concurrentRewrites()
 {
     QFETCH(bool, inPlace);
 
-    QByteArray before;
-    for (int i = 0; i < 20000; ++i)
-        before += i == 10000 ? QByteArray("  zelkor   12\r\n")
-                             : "  cycles" + QByteArray::number(i) + "  =  max\r\n";
+    const QByteArray before = levelCodeFile(20000);
     const QString codes[] = { QString(3000, QLatin1Char('A')), QStringLiteral("B") };
     const QByteArray results[]
         = { rewrittenWith(before, codes[0]), rewrittenWith(before, codes[1]) };
@@ -301,8 +306,9 @@ void TestReliability::badInput_data()
     const QByteArray longLine(10 * 1024 * 1024, 'x');
     QTest::newRow("10 MB single line") << "zelkor 5\n" + longLine << QStringLiteral("5")
                                        << Outcome::Bytes << "zelkor 77\n" + longLine + '\n';
-    QTest::newRow("10 MB code") << "zelkor " + longLine << QString::fromLatin1(longLine)
-                                << Outcome::Bytes << QByteArray("zelkor 77\n");
+    // No level code is that long: it reads as none, and a new code replaces it.
+    QTest::newRow("10 MB code") << "zelkor " + longLine << QString() << Outcome::Bytes
+                                << QByteArray("zelkor 77\n");
 
     QTest::newRow("invalid utf-8")
         << QByteArray("zelkor \xC3\x28\xFF\n") << QStringLiteral("\u00C3(\u00FF") << Outcome::Bytes
