@@ -115,7 +115,7 @@ void Widget::warnNotStarted(const QString &program, const QString &folder, const
 {
     const QFileInfo file(program);
     QString why = reason;
-    if (!QFileInfo(folder).isDir())
+    if (!file.exists() && !folder.isEmpty() && !QFileInfo(folder).isDir())
         why = tr("The folder %1 does not exist.").arg(fullPath(folder));
     else if (!file.exists())
         why = tr("There is no such file.");

@@ -1,3 +1,4 @@
+#include "installationsettings.h"
 #include "levelcodefile.h"
 #include "testsupport.h"
 #include "widget.h"
@@ -6,46 +7,47 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QVBoxLayout>
 #include <QtTest>
 
 #include <csignal>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
 namespace {
 
-// In the table, a value that the settings store does not hold at all.
-const QString absent = QStringLiteral("(absent)");
 const QString warning1 = QStringLiteral(
-    "Error1 | Vantrel installation not found. | warning icon | OK button | no parent");
+    "Error1 | Vantrel installation not found. | warning icon | OK (default) | no parent");
 const QString warning2 = QStringLiteral(
-    "Error2 | Vantrel installation not found. | warning icon | OK button | no parent");
+    "Error2 | Vantrel installation not found. | warning icon | OK (default) | no parent");
 
-// A stand-in for the emulator: it notes its working directory and arguments, one a line.
-const QByteArray standIn
-    = "#!/bin/sh\n"
-      "{ pwd -P; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; }"
-      " > \"$LAUNCH_RECORD.part\"\n"
-      "mv \"$LAUNCH_RECORD.part\" \"$LAUNCH_RECORD\"\n";
-
-bool placeStandIn(const QString &path)
+QString notStarted(const QString &program, const QString &reason)
 {
-    return QDir().mkpath(QFileInfo(path).path()) && writeBytes(path, standIn)
-        && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QStringLiteral("DOSBox Not Started | DOSBox could not be started from %1.\n\n%2 | "
+                          "warning icon | OK (default) | no parent")
+        .arg(program, reason);
 }
 
-// While it lives, files cannot grow past the given size (none when 0): writes past it fail with
-// EFBIG, as they do on a full disk, instead of raising SIGXFSZ.
+// How the stand-in emulator is found where the launcher looks for it.
+enum class Emulator
+{
+    Runs,
+    Missing, // the folder is there, the program not
+    NotExecutable,
+    FolderMissing
+};
+
+// While it lives, files cannot grow past the given size: writes past it fail with EFBIG, as
+// they do on a full disk, instead of raising SIGXFSZ.
 class FileSizeLimit
 {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &previous);
-        if (bytes == 0)
-            return;
         previousHandler = signal(SIGXFSZ, SIG_IGN);
         rlimit limit = previous;
         limit.rlim_cur = bytes;
@@ -54,185 +56,454 @@ public:
     ~FileSizeLimit()
     {
         setrlimit(RLIMIT_FSIZE, &previous);
-        if (previousHandler != SIG_ERR)
-            signal(SIGXFSZ, previousHandler);
+        signal(SIGXFSZ, previousHandler);
     }
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
 
 private:
     rlimit previous {};
-    void (*previousHandler)(int) = SIG_ERR;
+    void (*previousHandler)(int) = SIG_DFL;
 };
 
+// While it lives, the test acts as a player without privileges (where it runs as root), so
+// that permissions apply to the launcher's file accesses.
+class AsPlayer
+{
+public:
+    AsPlayer()
+    {
+        if (geteuid() == 0)
+            active = setegid(65534) == 0 && seteuid(65534) == 0;
+    }
+    ~AsPlayer()
+    {
+        if (active && (seteuid(0) != 0 || setegid(0) != 0))
+            qFatal("cannot return to root");
+    }
+    AsPlayer(const AsPlayer &) = delete;
+    AsPlayer &operator=(const AsPlayer &) = delete;
+
+private:
+    bool active = false;
+};
+
+// A game installation in a folder that anybody may use, which is the launcher's current
+// directory while it lives: the level-code file, the installer's settings (the player's
+// settings file) and a stand-in emulator that notes how it was started.
+class Game
+{
+public:
+    Game()
+        : folder(QFileInfo(openFolder(root)).canonicalFilePath())
+    {
+        QFile::setPermissions(root.path(), QFile::Permissions(0x7755));
+        previous = QDir::currentPath();
+        if (folder.isEmpty() || !QDir::setCurrent(folder))
+            qFatal("cannot work in a temporary folder");
+        const QString settings = folder + QLatin1String("/settings");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
+        QSettings::setPath(
+            QSettings::NativeFormat, QSettings::SystemScope, folder + QLatin1String("/system"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings));
+        qputenv("LAUNCH_RECORD", QFile::encodeName(record()));
+        QDir().mkpath(settingsFile().section(QLatin1Char('/'), 0, -2));
+    }
+    ~Game() { QDir::setCurrent(previous); }
+    Game(const Game &) = delete;
+    Game &operator=(const Game &) = delete;
+
+    // Replaces <T> by the game's folder.
+    QString expand(QString text) const { return text.replace(QLatin1String("<T>"), folder); }
+
+    QString settingsFile() const
+    {
+        return folder + QLatin1String("/settings/Pellucor/TORVANIQ.conf");
+    }
+    bool writeSettings(const QByteArray &body) const
+    {
+        return writeBytes(
+            settingsFile(), "[General]\n" + QFile::encodeName(expand(QString::fromUtf8(body))));
+    }
+    QString levelCodeFile() const { return folder + QLatin1Char('/') + levelCodeFileName; }
+    QString record() const { return folder + QLatin1String("/launch-record"); }
+
+    bool placeEmulator(const QString &program, Emulator emulator) const
+    {
+        // The program's name holds the backslash; its folder is the part before it.
+        if (emulator == Emulator::FolderMissing)
+            return true;
+        const QString folder = program.contains(QLatin1Char('\\'))
+            ? program.section(QLatin1Char('\\'), 0, -2)
+            : QFileInfo(program).path();
+        if (!QDir().mkpath(folder))
+            return false;
+        return emulator == Emulator::Missing
+            || (placeStandInEmulator(program)
+                && QFile::setPermissions(program,
+                    emulator == Emulator::Runs ? QFile::Permissions(0x7755)
+                                               : QFile::Permissions(0x6644)));
+    }
+
+    // The recorded start: the working directory and the arguments; empty where none was.
+    QStringList startedAs() const
+    {
+        const QByteArray recorded = readBytes(record());
+        return recorded.isEmpty() ? QStringList()
+                                  : QString::fromUtf8(recorded).split(QLatin1Char('\n'));
+    }
+
+    QTemporaryDir root;
+    QString folder;
+
+private:
+    QString previous;
+};
+
+QStringList expectedStart(const QString &workingDirectory, const QString &game)
+{
+    return QStringList { workingDirectory } + dosboxArguments(game) + QStringList { QString() };
+}
+
+// Types the code into the window's entry and clicks "Launch Game", answering every box.
+QStringList clickLaunch(Widget *window, const QString &code, const QString &answer = {})
+{
+    auto *edit = window->findChild<QLineEdit *>();
+    auto *button = window->findChild<QPushButton *>();
+    if (!edit || !button)
+        return { QStringLiteral("no entry or button") };
+    edit->setText(code);
+    ModalBoxWatcher watcher(answer);
+    QTest::mouseClick(button, Qt::LeftButton);
+    return watcher.boxes;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Emulator)
 
 class TestLaunch : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void commandLine_data();
+    void commandLine();
     void launch_data();
     void launch();
+    void settingsFileThatIsNoFile();
+    void codeNotStored_data();
+    void codeNotStored();
 };
 
-void TestLaunch::launch_data()
+void TestLaunch::initTestCase()
+{
+    // As a player, the test has no group of root's.
+    if (geteuid() == 0)
+        QCOMPARE(setgroups(0, nullptr), 0);
+}
+
+void TestLaunch::commandLine_data()
 {
     QTest::addColumn<QString>("dosboxFolder");
     QTest::addColumn<QString>("gamePath");
-    QTest::addColumn<QStringList>("warnings");
-    // Where the emulator must have been started from, and in which folder; "" when not at all.
     QTest::addColumn<QString>("program");
-    QTest::addColumn<QString>("workingDirectory");
-    // Whether writing the level-code file fails, as on a full disk.
-    QTest::addColumn<bool>("writeFails");
-    // Where not empty, the settings file as a player or an installer wrote it by hand, in place
-    // of the two values above.
-    QTest::addColumn<QByteArray>("settingsFile");
+    QTest::addColumn<QStringList>("arguments");
 
-    // <T> stands for the test's own folder, which is also where the launcher is started.
-    QTest::newRow("both present") << QStringLiteral("<T>/dosbox") << QStringLiteral("<T>/game")
-                                  << QStringList() << QStringLiteral("<T>/dosbox\\DOSBox.exe")
-                                  << QStringLiteral("<T>/dosbox") << false << QByteArray();
-    QTest::newRow("marker in capitals")
-        << QStringLiteral("NIE MA") << QStringLiteral("<T>/game") << QStringList { warning1 }
-        << QString() << QString() << false << QByteArray();
-    QTest::newRow("both absent") << absent << absent << QStringList { warning1 } << QString()
-                                 << QString() << false << QByteArray();
-    QTest::newRow("path absent") << QStringLiteral("<T>/dosbox") << absent
-                                 << QStringList { warning2 } << QString() << QString() << false
-                                 << QByteArray();
-    QTest::newRow("path holds the marker")
-        << QStringLiteral("<T>/dosbox") << QStringLiteral("Nie Ma") << QStringList { warning2 }
-        << QString() << QString() << false << QByteArray();
-    QTest::newRow("marker with more text is a value")
-        << QStringLiteral("<T>/nie ma") << QStringLiteral("<T>/game") << QStringList()
-        << QStringLiteral("<T>/nie ma\\DOSBox.exe") << QStringLiteral("<T>/nie ma") << false
-        << QByteArray();
-    QTest::newRow("empty emulator folder")
-        << QString() << QStringLiteral("<T>/game") << QStringList()
-        << QStringLiteral("\\DOSBox.exe") << QStringLiteral("<T>") << false << QByteArray();
-    QTest::newRow("folders ending in a backslash")
-        << QStringLiteral("<T>/dosbox\\") << QStringLiteral("<T>/game\\") << QStringList()
-        << QStringLiteral("<T>/dosbox\\\\DOSBox.exe") << QStringLiteral("<T>/dosbox\\") << false
-        << QByteArray();
-    QTest::newRow("folders with blanks")
-        << QStringLiteral("<T>/Program Files/DOS Box") << QStringLiteral("<T>/My Games/Zel kor")
-        << QStringList() << QStringLiteral("<T>/Program Files/DOS Box\\DOSBox.exe")
-        << QStringLiteral("<T>/Program Files/DOS Box") << false << QByteArray();
-    QTest::newRow("shell metacharacters")
-        << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|")
-        << QStringLiteral("<T>/game \"$(touch pwned)\" ; 'rm' > x") << QStringList()
-        << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|\\DOSBox.exe")
-        << QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|") << false << QByteArray();
-    QTest::newRow("level-code file cannot be written")
-        << QStringLiteral("<T>/dosbox") << QStringLiteral("<T>/game") << QStringList()
-        << QStringLiteral("<T>/dosbox\\DOSBox.exe") << QStringLiteral("<T>/dosbox") << true
-        << QByteArray();
+    const QString exit = QStringLiteral("-c \"exit\"");
+    const QString conf = QStringLiteral("-conf");
+    const QString noConsole = QStringLiteral("-noconsole");
+    QTest::newRow("windows folders")
+        << QStringLiteral("C:\\Program Files (x86)\\DOSBox-0.74")
+        << QStringLiteral("C:\\Games\\Zelkor")
+        << QStringLiteral("C:\\Program Files (x86)\\DOSBox-0.74\\DOSBox.exe")
+        << QStringList { conf, QStringLiteral("C:\\Games\\Zelkor\\dosbox_zelkor.conf"), conf,
+               QStringLiteral("C:\\Games\\Zelkor\\dosbox_zelkor_vorrisk.conf"), noConsole, exit };
+    QTest::newRow("ending in a backslash: doubled")
+        << QStringLiteral("D:\\") << QStringLiteral("E:\\game\\")
+        << QStringLiteral("D:\\\\DOSBox.exe")
+        << QStringList { conf, QStringLiteral("E:\\game\\\\dosbox_zelkor.conf"), conf,
+               QStringLiteral("E:\\game\\\\dosbox_zelkor_vorrisk.conf"), noConsole, exit };
+    QTest::newRow("empty") << QString() << QString() << QStringLiteral("\\DOSBox.exe")
+                           << QStringList { conf, QStringLiteral("\\dosbox_zelkor.conf"), conf,
+                                  QStringLiteral("\\dosbox_zelkor_vorrisk.conf"), noConsole, exit };
+    QTest::newRow("blanks and quotes kept")
+        << QStringLiteral(" a \"b\" ") << QStringLiteral("/x y")
+        << QStringLiteral(" a \"b\" \\DOSBox.exe")
+        << QStringList { conf, QStringLiteral("/x y\\dosbox_zelkor.conf"), conf,
+               QStringLiteral("/x y\\dosbox_zelkor_vorrisk.conf"), noConsole, exit };
+}
 
+void TestLaunch::commandLine()
+{
+    QFETCH(QString, dosboxFolder);
+    QFETCH(QString, gamePath);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+
+    QCOMPARE(dosboxProgram(dosboxFolder), program);
+    QCOMPARE(dosboxArguments(gamePath), arguments);
+}
+
+namespace {
+
+// A row of the launch table: the installer's settings (<T> is the game's folder), what the
+// player sees, and where the stand-in emulator is; started when no box is expected.
+void addLaunchRow(const char *name, const QByteArray &settings, const QStringList &boxes = {},
+    Emulator emulator = Emulator::Runs,
+    const QString &program = QStringLiteral("<T>/dosbox\\DOSBox.exe"),
+    const QString &game = QStringLiteral("<T>/game"))
+{
+    QTest::newRow(name) << settings << boxes << emulator << program << game;
+}
+
+} // namespace
+
+void TestLaunch::launch_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<Emulator>("emulator");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("game");
+
+    const QByteArray both("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n");
+    const QString program = QStringLiteral("<T>/dosbox\\DOSBox.exe");
+    addLaunchRow("both recorded", both);
+    addLaunchRow("marker in capitals", "DOSBOXFOLDER=NIE MA\nPATH=<T>/game\n", { warning1 });
+    addLaunchRow("nothing recorded", "", { warning1 });
+    addLaunchRow("game path missing", "DOSBOXFOLDER=<T>/dosbox\n", { warning2 });
+    addLaunchRow(
+        "game path holds the marker", "DOSBOXFOLDER=<T>/dosbox\nPATH=Nie Ma\n", { warning2 });
+    addLaunchRow("marker with more text is a value", "DOSBOXFOLDER=<T>/nie ma\nPATH=<T>/game\n", {},
+        Emulator::Runs, QStringLiteral("<T>/nie ma\\DOSBox.exe"));
+    addLaunchRow("folders ending in a backslash",
+        "DOSBOXFOLDER=<T>/dosbox\\\\\nPATH=<T>/game\\\\\n", {}, Emulator::Runs,
+        QStringLiteral("<T>/dosbox\\\\DOSBox.exe"), QStringLiteral("<T>/game\\"));
+    addLaunchRow("folders with blanks", "DOSBOXFOLDER=<T>/DOS Box\nPATH=<T>/My Games/Zel kor\n", {},
+        Emulator::Runs, QStringLiteral("<T>/DOS Box\\DOSBox.exe"),
+        QStringLiteral("<T>/My Games/Zel kor"));
+    addLaunchRow("shell metacharacters",
+        "DOSBOXFOLDER=\"<T>/emu;$(touch pwned)`touch pwned`&|\"\n"
+        "PATH=\"<T>/game \\\"$(touch pwned)\\\" ; 'rm' > x\"\n",
+        {}, Emulator::Runs, QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|\\DOSBox.exe"),
+        QStringLiteral("<T>/game \"$(touch pwned)\" ; 'rm' > x"));
     // Unquoted, a comma makes a list of the value; quoted, it is one folder.
-    QTest::newRow("folder with an unquoted comma is no folder")
-        << absent << absent << QStringList { warning1 } << QString() << QString() << false
-        << QByteArray("[General]\nDOSBOXFOLDER=<T>/dos, box\nPATH=<T>/game\n");
-    QTest::newRow("game path with an unquoted comma is no folder")
-        << absent << absent << QStringList { warning2 } << QString() << QString() << false
-        << QByteArray("[General]\nDOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game, deluxe\n");
-    QTest::newRow("quoted comma, semicolon and quotes")
-        << QStringLiteral("<T>/dos, box; \"1\"") << QStringLiteral("<T>/game, deluxe")
-        << QStringList() << QStringLiteral("<T>/dos, box; \"1\"\\DOSBox.exe")
-        << QStringLiteral("<T>/dos, box; \"1\"") << false
-        << QByteArray("[General]\nDOSBOXFOLDER=\"<T>/dos, box; \\\"1\\\"\"\n"
-                      "PATH=\"<T>/game, deluxe\"\n");
+    addLaunchRow("folder with an unquoted comma is no folder",
+        "DOSBOXFOLDER=<T>/dos, box\nPATH=<T>/game\n", { warning1 });
+    addLaunchRow("game path with an unquoted comma is no folder",
+        "DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game, deluxe\n", { warning2 });
+    addLaunchRow("quoted comma, semicolon and quotes",
+        "DOSBOXFOLDER=\"<T>/dos, box; \\\"1\\\"\"\nPATH=\"<T>/game, deluxe\"\n", {}, Emulator::Runs,
+        QStringLiteral("<T>/dos, box; \"1\"\\DOSBox.exe"), QStringLiteral("<T>/game, deluxe"));
+    // A zero character would end the program's path early: the launcher would run <T>/evil.
+    addLaunchRow("folder with a zero character is no folder",
+        "DOSBOXFOLDER=<T>/evil\\0\nPATH=<T>/game\n", { warning1 }, Emulator::Runs,
+        QStringLiteral("<T>/evil"));
+
+    addLaunchRow("no DOSBox.exe in the folder", both,
+        { notStarted(program, QStringLiteral("There is no such file.")) }, Emulator::Missing);
+    addLaunchRow("DOSBox.exe not executable", both,
+        { notStarted(program, QStringLiteral("The file is not a program that can be run.")) },
+        Emulator::NotExecutable);
+    addLaunchRow("emulator folder does not exist", both,
+        { notStarted(program, QStringLiteral("The folder <T>/dosbox does not exist.")) },
+        Emulator::FolderMissing);
+    // An empty folder makes the program \DOSBox.exe: on Windows the root of the current drive,
+    // here a file of that name in the launcher's folder. It is not looked up on the search path.
+    addLaunchRow("empty emulator folder", "DOSBOXFOLDER=\nPATH=<T>/game\n",
+        { notStarted(
+            QStringLiteral("<T>/\\DOSBox.exe"), QStringLiteral("There is no such file.")) },
+        Emulator::Runs, QStringLiteral("<T>/bin/\\DOSBox.exe"));
 }
 
 void TestLaunch::launch()
 {
-    QFETCH(QString, dosboxFolder);
-    QFETCH(QString, gamePath);
-    QFETCH(QStringList, warnings);
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, boxes);
+    QFETCH(Emulator, emulator);
     QFETCH(QString, program);
-    QFETCH(QString, workingDirectory);
-    QFETCH(bool, writeFails);
-    QFETCH(QByteArray, settingsFile);
+    QFETCH(QString, game);
 
-    WorkingDirectory dir;
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    for (QString *value : { &dosboxFolder, &gamePath, &program, &workingDirectory })
-        value->replace(QLatin1String("<T>"), root);
-    const QString levelCodePath = root + QLatin1Char('/') + levelCodeFileName;
-    // A file larger than the size limit below, for the rows where writing it fails.
-    const QByteArray before = writeFails
-        ? "[autoexec]\nzelkor 12\nrem " + QByteArray(256 * 1024, 'x') + '\n'
-        : QByteArray("[autoexec]\nzelkor 12\n");
-    QVERIFY(writeBytes(levelCodePath, before));
-
-    QSettings::setPath(
-        QSettings::NativeFormat, QSettings::UserScope, root + QLatin1String("/user"));
-    QSettings::setPath(
-        QSettings::NativeFormat, QSettings::SystemScope, root + QLatin1String("/system"));
-    const QString settingsPath = root + QLatin1String("/user/Pellucor/TORVANIQ.conf");
-    if (!settingsFile.isEmpty()) {
-        QVERIFY(QDir().mkpath(QFileInfo(settingsPath).path()));
-        QVERIFY(writeBytes(settingsPath, settingsFile.replace("<T>", QFile::encodeName(root))));
-    } else {
-        QSettings store(settingsPath, QSettings::IniFormat);
-        if (dosboxFolder != absent)
-            store.setValue(QStringLiteral("DOSBOXFOLDER"), dosboxFolder);
-        if (gamePath != absent)
-            store.setValue(QStringLiteral("PATH"), gamePath);
-    }
-
-    const QString record = root + QLatin1String("/launch-record");
-    qputenv("LAUNCH_RECORD", QFile::encodeName(record));
+    Game installation;
+    program = installation.expand(program);
+    game = installation.expand(game);
+    for (QString &box : boxes)
+        box = installation.expand(box);
+    QVERIFY(installation.writeSettings(settings));
+    QVERIFY(writeBytes(installation.levelCodeFile(), "[autoexec]\nzelkor 12\n"));
+    QVERIFY(installation.placeEmulator(program, emulator));
     const QByteArray searchPath = qgetenv("PATH");
-    if (program.startsWith(QLatin1Char('/'))) {
-        QVERIFY(placeStandIn(program));
-    } else if (!program.isEmpty()) {
-        // Without a folder the program is looked up on the search path.
-        QVERIFY(placeStandIn(root + QLatin1String("/bin/") + program));
-        qputenv("PATH", QFile::encodeName(root + QLatin1String("/bin:")) + searchPath);
-    }
-    if (!workingDirectory.isEmpty())
-        QVERIFY(QDir().mkpath(workingDirectory));
+    qputenv("PATH", QFile::encodeName(installation.folder + QLatin1String("/bin:")) + searchPath);
 
     Widget window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *edit = window.findChild<QLineEdit *>();
-    auto *button = window.findChild<QPushButton *>();
-    QVERIFY(edit && button);
-    edit->setText(QStringLiteral("NEW 1"));
-    {
-        ModalBoxWatcher watcher;
-        FileSizeLimit limit(writeFails ? 64 * 1024 : 0);
-        QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(watcher.boxes, warnings);
-    }
+    QVERIFY(showWindow(&window));
+    const QStringList seen = clickLaunch(&window, QStringLiteral("NEW 1"));
     qputenv("PATH", searchPath);
+    QCOMPARE(seen, boxes);
     QVERIFY(!window.isVisible());
-    QCOMPARE(
-        readBytes(levelCodePath), writeFails ? before : QByteArray("[autoexec]\nzelkor NEW 1\n"));
+    QCOMPARE(readBytes(installation.levelCodeFile()), QByteArray("[autoexec]\nzelkor NEW 1\n"));
 
-    if (program.isEmpty()) {
-        QTest::qWait(300);
-        QVERIFY(!QFileInfo::exists(record));
+    if (boxes.isEmpty()) {
+        QTRY_VERIFY(QFileInfo::exists(installation.record()));
+        QCOMPARE(installation.startedAs(),
+            expectedStart(program.section(QLatin1Char('\\'), 0, -2), game));
     } else {
-        QTRY_VERIFY(QFileInfo::exists(record));
-        const QStringList expected = {
-            workingDirectory,
-            QStringLiteral("-conf"),
-            gamePath + QLatin1String("\\dosbox_zelkor.conf"),
-            QStringLiteral("-conf"),
-            gamePath + QLatin1String("\\dosbox_zelkor_vorrisk.conf"),
-            QStringLiteral("-noconsole"),
-            QStringLiteral("-c \"exit\""),
-        };
-        QCOMPARE(QString::fromUtf8(readBytes(record)).split(QLatin1Char('\n')),
-            expected + QStringList { QString() });
+        QTest::qWait(300);
+        QCOMPARE(installation.startedAs(), QStringList());
     }
-    QDirIterator files(root, { QStringLiteral("pwned"), QStringLiteral("x") }, QDir::Files,
-        QDirIterator::Subdirectories);
+    QDirIterator files(installation.folder, { QStringLiteral("pwned"), QStringLiteral("x") },
+        QDir::Files, QDirIterator::Subdirectories);
     QVERIFY2(!files.hasNext(), "a settings value was run by a shell");
+}
+
+// A settings file that is a FIFO would hold up the read for good: it counts as no settings.
+void TestLaunch::settingsFileThatIsNoFile()
+{
+    Game installation;
+    QCOMPARE(mkfifo(QFile::encodeName(installation.settingsFile()).constData(), 0666), 0);
+    QVERIFY(writeBytes(installation.levelCodeFile(), "zelkor 12\n"));
+    Widget window;
+    QVERIFY(showWindow(&window));
+    QCOMPARE(clickLaunch(&window, QStringLiteral("77")), QStringList { warning1 });
+    QVERIFY(!window.isVisible());
+}
+
+namespace {
+
+// What stands in the level-code file's place for the player.
+enum class Place
+{
+    Writable,
+    ReadOnly,
+    ReadOnlyInLockedFolder, // the file read-only, and the folder takes no new file
+    Missing,
+    Fifo,
+    HeldLock, // another program holds the file locked
+    SizeLimit // writing fails as on a full disk
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Place)
+
+void TestLaunch::codeNotStored_data()
+{
+    QTest::addColumn<Place>("place");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("code");
+    // Why the warning says the code was not stored; none expected where empty.
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("answer");
+
+    const QByteArray plain("[autoexec]\nzelkor 12\n");
+    const QString code = QStringLiteral("NEW 1");
+    const QString cancel = QStringLiteral("Cancel");
+    const QString denied
+        = QStringLiteral("You are not allowed to change the file (permission denied).");
+    const QString noLine = QStringLiteral("The file has no zelkor line to hold the code.");
+    QTest::newRow("read-only file, new code")
+        << Place::ReadOnly << plain << code << denied << cancel;
+    QTest::newRow("read-only file, same code")
+        << Place::ReadOnly << plain << QStringLiteral("12") << QString() << cancel;
+    QTest::newRow("read-only file in a folder that takes no new file")
+        << Place::ReadOnlyInLockedFolder << plain << code << denied << cancel;
+    QTest::newRow("missing file, made empty")
+        << Place::Missing << QByteArray() << code << noLine << cancel;
+    QTest::newRow("no level-code line")
+        << Place::Writable << QByteArray("[autoexec]\nmount c .\n") << code << noLine << cancel;
+    QTest::newRow("fifo") << Place::Fifo << QByteArray() << code
+                          << QStringLiteral("It is not a regular file.") << cancel;
+    QTest::newRow("held locked by another program")
+        << Place::HeldLock << plain << code
+        << QStringLiteral("The file is in use by another program.") << cancel;
+    QTest::newRow("read-only file, launched anyway")
+        << Place::ReadOnly << plain << code << denied << QStringLiteral("Launch Anyway");
+    QTest::newRow("disk full, launched anyway")
+        << Place::SizeLimit << levelCodeFile(120) << code << QStringLiteral("The disk is full.")
+        << QStringLiteral("Launch Anyway");
+}
+
+// The player is told when the game would not get the typed code, and chooses: Cancel (the
+// default) keeps the window with the code and starts nothing; Launch Anyway starts the game.
+void TestLaunch::codeNotStored()
+{
+    QFETCH(Place, place);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, code);
+    QFETCH(QString, reason);
+    QFETCH(QString, answer);
+
+    Game installation;
+    QVERIFY(installation.writeSettings("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n"));
+    QVERIFY(installation.placeEmulator(
+        installation.expand(QStringLiteral("<T>/dosbox\\DOSBox.exe")), Emulator::Runs));
+    const QString file = installation.levelCodeFile();
+    if (place == Place::Fifo)
+        QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0666), 0);
+    else if (place != Place::Missing)
+        QVERIFY(writeBytes(file, content));
+    if (place == Place::ReadOnly || place == Place::ReadOnlyInLockedFolder)
+        QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x4444)));
+    else if (place != Place::Missing && place != Place::Fifo)
+        QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6666)));
+    if (place == Place::ReadOnlyInLockedFolder)
+        QVERIFY(QFile::setPermissions(installation.folder, QFile::Permissions(0x7755)));
+    QProcess holder;
+    if (place == Place::HeldLock) {
+        holder.start(
+            QStringLiteral(LEVELCODETOOL), { QStringLiteral("lock"), QStringLiteral("60") });
+        QVERIFY(holder.waitForReadyRead(10000));
+    }
+
+    Widget window;
+    QVERIFY(showWindow(&window));
+    // The window goes on being served while the launcher waits for the file.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(100);
+    QStringList seen;
+    {
+        AsPlayer player;
+        std::unique_ptr<FileSizeLimit> limit;
+        if (place == Place::SizeLimit)
+            limit = std::make_unique<FileSizeLimit>(1000);
+        seen = clickLaunch(&window, code, answer);
+    }
+    holder.kill();
+    holder.waitForFinished();
+
+    if (reason.isEmpty()) {
+        QCOMPARE(seen, QStringList());
+    } else {
+        const QString text = QStringLiteral("The level code could not be saved in %1.\n\n%2\n\n"
+                                            "The game will start with the code that the file "
+                                            "holds now.")
+                                 .arg(file, reason);
+        QCOMPARE(seen,
+            QStringList { QStringLiteral("Level Code Not Saved | %1 | warning icon | Cancel "
+                                         "(default) (Esc), Launch Anyway | parent")
+                              .arg(text) });
+    }
+    if (place == Place::HeldLock)
+        QVERIFY2(ticks >= 20, qPrintable(QStringLiteral("%1 ticks while waiting").arg(ticks)));
+    if (place == Place::Missing)
+        QCOMPARE(readBytes(file), QByteArray());
+    if (place == Place::ReadOnly || place == Place::HeldLock || place == Place::SizeLimit)
+        QCOMPARE(readBytes(file), content);
+
+    const bool started = reason.isEmpty() || answer == QLatin1String("Launch Anyway");
+    if (started) {
+        QVERIFY(!window.isVisible());
+        QTRY_VERIFY(QFileInfo::exists(installation.record()));
+    } else {
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.findChild<QLineEdit *>()->text(), code);
+        QTest::qWait(300);
+        QCOMPARE(installation.startedAs(), QStringList());
+    }
 }
 
 QTEST_MAIN(TestLaunch)
