@@ -20,6 +20,7 @@ mkdir "$work/home"
 
 echo "the demo folder holds the starting code"
 grep -qx 'zelkor 12345' "$demo/game/dosbox_zelkor_vorrisk.conf" || fail "no starting code"
+pass
 
 echo "Launch Game runs the demo game in DOSBox with the typed code"
 # DOSBox keeps its own settings under HOME; the dummy audio driver needs no sound card.
@@ -36,6 +37,7 @@ dosbox_pid=$(xdotool getwindowpid "$dosbox_window")
 wait_for_file "$demo/drive/LASTCODE.TXT" 30 || fail "the demo game did not run"
 [ "$(tr -d '\r' <"$demo/drive/LASTCODE.TXT")" = D3MO7 ] \
     || fail "the demo game was given: $(cat "$demo/drive/LASTCODE.TXT")"
+pass
 
 echo "a key ends the demo game, and DOSBox ends after it"
 xdotool windowfocus --sync "$dosbox_window"
@@ -47,5 +49,6 @@ for _ in $(seq 30); do
 done
 kill -0 "$dosbox_pid" 2>/dev/null && fail "DOSBox did not end after the game"
 dosbox_pid=
+pass
 
-echo "3 passed, 0 failed"
+report_passed

@@ -30,6 +30,43 @@ STANDIN
 chmod +x "$work/dosbox\\DOSBox.exe"
 environment=(XDG_CONFIG_HOME="$work/config" LAUNCH_RECORD="$work/record")
 
+echo "a file without a level-code line: the player is warned, and Esc starts nothing"
+printf '[autoexec]\nexit\n' >"$work/game/dosbox_zelkor_vorrisk.conf"
+start_launcher "$work/game" "${environment[@]}"
+type_code_and_launch NEW7
+wait_for_box "Level Code Not Saved"
+xdotool windowfocus --sync "$box" key Escape
+sleep 0.5
+kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended after Esc"
+[ -e "$work/record" ] && fail "Esc on the warning started the emulator"
+python3 "$here/close-window.py" "$window"
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after closing the window"
+pass
+
+echo "an emulator folder without DOSBox.exe: the player is warned, and the launcher ends with 0"
+printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$work/game/dosbox_zelkor_vorrisk.conf"
+mkdir -p "$work/empty"
+cat >"$work/config/Pellucor/TORVANIQ.conf" <<SETTINGS
+[General]
+DOSBOXFOLDER=$work/empty
+PATH=$work/game
+SETTINGS
+start_launcher "$work/game" "${environment[@]}"
+type_code_and_launch NEW8
+wait_for_box "DOSBox Not Started"
+xdotool windowfocus --sync "$box" key Escape
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after the warning"
+[ -e "$work/record" ] && fail "the emulator was started"
+cat >"$work/config/Pellucor/TORVANIQ.conf" <<SETTINGS
+[General]
+DOSBOXFOLDER=$work/dosbox
+PATH=$work/game
+SETTINGS
+printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$work/game/dosbox_zelkor_vorrisk.conf"
+pass
+
 echo "closing the window leaves everything as it was"
 start_launcher "$work/game" "${environment[@]}"
 python3 "$here/close-window.py" "$window"
@@ -39,6 +76,7 @@ wait_for_launcher
     || fail "closing the window changed the level-code file"
 sleep 0.3
 [ -e "$work/record" ] && fail "closing the window started the emulator"
+pass
 
 echo "the window carries the launcher's icon in the sizes X takes"
 start_launcher "$work/game" "${environment[@]}"
@@ -47,6 +85,7 @@ icon_sizes=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)'
     || fail "window icons: $icon_sizes"
 python3 "$here/close-window.py" "$window"
 wait_for_launcher
+pass
 
 echo "typing a code and clicking Launch Game stores it and starts the emulator"
 start_launcher "$work/game" "${environment[@]}"
@@ -67,5 +106,6 @@ $work/game\\dosbox_zelkor_vorrisk.conf
 -c \"exit\""
 [ "$(cat "$work/record")" = "$expected_record" ] \
     || fail "the emulator was started as: $(cat "$work/record")"
+pass
 
-echo "3 passed, 0 failed"
+report_passed

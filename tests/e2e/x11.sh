@@ -7,9 +7,19 @@ launcher_pid=
 launcher_command=()
 status=
 
+passed=0
+
 fail() {
     echo "FAIL: $*" >&2
     exit 1
+}
+
+# Counts a case as passed once its checks are through; report_passed closes with the count.
+pass() {
+    passed=$((passed + 1))
+}
+report_passed() {
+    echo "$passed passed, 0 failed"
 }
 
 stop_x11_processes() {
@@ -95,4 +105,10 @@ wait_for_file() {
         sleep 0.1
     done
     return 1
+}
+
+# wait_for_box TITLE: waits for a message box of that title and sets box to its window.
+wait_for_box() {
+    box=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) \
+        || fail "no box titled \"$1\" appeared"
 }

@@ -10,9 +10,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "${BASH_SOURCE[0]}")/../icon-images.sh"
 
+passed=0
 fail() {
     echo "FAIL: $*" >&2
     exit 1
+}
+pass() {
+    echo "PASS: $*"
+    passed=$((passed + 1))
 }
 for tool in x86_64-w64-mingw32-objdump wrestool icotool; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -22,7 +27,7 @@ x86_64-w64-mingw32-objdump -p "$program" >"$work/headers"
 grep -q '^Subsystem[[:space:]]*00000002[[:space:]]*(Windows GUI)' "$work/headers" \
     || fail "not a GUI program: $(grep '^Subsystem' "$work/headers")"
 grep -q 'file format pei-x86-64' "$work/headers" || fail "not a 64-bit Windows program"
-echo "PASS: a 64-bit Windows GUI program"
+pass "a 64-bit Windows GUI program"
 
 # DLLs that every Windows from 7 on ships.
 system_dlls="advapi32 comdlg32 dwmapi gdi32 imm32 kernel32 mpr msvcrt netapi32 ole32 oleaut32
@@ -33,12 +38,12 @@ echo "imports: $(tr '\n' ' ' <"$work/imports")"
 while read -r dll; do
     grep -qw -- "$dll" <<<"$system_dlls" || fail "imports $dll.dll, which is not part of Windows"
 done <"$work/imports"
-echo "PASS: imports only system DLLs"
+pass "imports only system DLLs"
 
 wrestool --extract --type=14 --name=IDI_ICON1 "$program" >"$work/icon.ico" \
     || fail "no icon group IDI_ICON1"
 [ -s "$work/icon.ico" ] || fail "no icon group IDI_ICON1"
 diff -u <(launcher_icon_images) <(icon_images "$work/icon.ico") || fail "the icon's images differ"
-echo "PASS: icon IDI_ICON1 with seven images"
+pass "icon IDI_ICON1 with seven images"
 
-echo "3 passed, 0 failed"
+echo "$passed passed, 0 failed"
