@@ -57,4 +57,61 @@ done
 echo "PASS: $rounds rounds of two rewrites at once"
 passed=$((passed + 1))
 
+# wait_for_lock OUTPUT: waits until the holder started with its output in OUTPUT holds the lock.
+wait_for_lock() {
+    local _
+    for _ in $(seq 200); do
+        grep -q locked "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "the holder did not take the lock"
+}
+
+echo "a lock held by another program is waited for a few seconds, then given up"
+printf '[autoexec]\r\nzelkor 12\r\n' >"$file"
+(cd "$work" && wine "$tool" lock 12 >"$work/lock.out") &
+holder=$!
+wait_for_lock "$work/lock.out"
+started=$(date +%s)
+result=$(cd "$work" && wine "$tool" write 77 | tr -d '\r')
+elapsed=$(($(date +%s) - started))
+[ "$result" = "not stored: in use" ] || fail "the rewrite says: $result"
+[ "$elapsed" -lt 11 ] || fail "the rewrite took $elapsed s"
+[ "$(cat "$file")" = "$(printf '[autoexec]\r\nzelkor 12\r')" ] || fail "the file holds: $(cat "$file")"
+wait "$holder"
+echo "PASS: given up after $elapsed s"
+passed=$((passed + 1))
+
+echo "a read waits for a rewrite's lock and shows the stored code"
+(cd "$work" && wine "$tool" lock 2 >"$work/lock.out") &
+holder=$!
+wait_for_lock "$work/lock.out"
+result=$(cd "$work" && wine "$tool" read | tr -d '\r')
+[ "$result" = 12 ] || fail "the read gave: $result"
+wait "$holder"
+echo "PASS: read after the lock"
+passed=$((passed + 1))
+
+echo "a full drive stores nothing and leaves the file as it was"
+if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
+    # Wine's server must see the small file system too: it runs in the same mount namespace.
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    mkdir "$work/full"
+    printf '[autoexec]\r\n  zelkor   12\r\nexit\r\n' >"$work/full-before"
+    unshare -m --propagation private sh "$here/../full-disk.sh" "$work/full" 777 \
+        "$work/full-before" "$work/full-after" "$work/full-entries" \
+        sh -c 'wine "$1" write 77 >"$2"; status=$?; wineserver -k; exit $status' sh "$tool" \
+        "$work/full-result" || fail "the full-drive run failed"
+    [ "$(tr -d '\r' <"$work/full-result")" = "not stored: no room" ] \
+        || fail "the rewrite says: $(cat "$work/full-result")"
+    cmp -s "$work/full-before" "$work/full-after" || fail "the file holds: $(cat "$work/full-after")"
+    [ "$(tr '\n' ' ' <"$work/full-entries")" = "dosbox_zelkor_vorrisk.conf filler " ] \
+        || fail "the drive holds: $(cat "$work/full-entries")"
+    echo "PASS: nothing stored on a full drive"
+    passed=$((passed + 1))
+else
+    fail "a full drive needs root and unshare (util-linux)"
+fi
+
 echo "$passed passed, 0 failed"
