@@ -83,6 +83,19 @@ expect_warning() {
 
 level_code_file="$game_dir/dosbox_zelkor_vorrisk.conf"
 
+# expect_box TITLE KEY TEXT...: the launcher shows the box TITLE, whose copied text holds each
+# TEXT; KEY then answers it.
+expect_box() {
+    local box copied text
+    box=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) \
+        || fail "no box $1"
+    copied=$(clipboard_of "$box" ctrl+c)
+    for text in "${@:3}"; do
+        grep -qF -- "$text" <<<"$copied" || fail "the box $1 lacks \"$text\": $copied"
+    done
+    xdotool key --window "$box" "$2"
+}
+
 echo "the installer's values in the 32-bit registry view: the code is stored, DOSBox started"
 set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
 printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$level_code_file"
@@ -135,6 +148,44 @@ warning_case "PATH holds Nie Ma" "$installer_key" 'C:\Program Files (x86)\DOSBox
 # A list of texts is no folder: a launcher that joined it would start some other program.
 warning_case "DOSBOXFOLDER is a REG_MULTI_SZ" "$installer_key" 'C:\DOSBox\0C:\Other' \
     'C:\Games\Zelkor Deluxe' Error1 REG_MULTI_SZ
+
+echo "a read-only level-code file: the player is warned, and Cancel starts nothing"
+# Wine keeps the read-only attribute as a file without write permission, and refuses to write
+# such a file even to root.
+set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
+printf 'zelkor 11\n' >"$level_code_file"
+wine attrib +r 'C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf' >/dev/null
+rm -f "$record"
+start_launcher "$game_dir"
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 '77'
+click_launch_game
+expect_box "Level Code Not Saved" Escape \
+    'The level code could not be saved in C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf.' \
+    'The file or its disk is read-only.' 'Launch Anyway' 'Cancel'
+sleep 1
+kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended after Cancel"
+[ ! -e "$record" ] || fail "DOSBox.exe was started after Cancel"
+[ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the read-only file changed"
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 77 ] || fail "the entry lost the typed code"
+python3 "$here/../e2e/close-window.py" "$window"
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after closing the window"
+wine attrib -r 'C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf' >/dev/null
+pass "read-only file: warned, Cancel starts nothing"
+
+echo "an emulator folder without DOSBox.exe: the player is warned"
+mkdir -p "$drive_c/Program Files (x86)/Empty"
+set_values "$installer_key" 'C:\Program Files (x86)\Empty' 'C:\Games\Zelkor Deluxe'
+printf 'zelkor 11\n' >"$level_code_file"
+start_launcher "$game_dir"
+click_launch_game
+expect_box "DOSBox Not Started" Return \
+    'DOSBox could not be started from C:\Program Files (x86)\Empty\DOSBox.exe.' \
+    'There is no such file.'
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after the warning"
+pass "no DOSBox.exe: warned"
 
 echo "the ANSI code page 1250 (Polish): the code reads as Polish letters, the file keeps its bytes"
 set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
