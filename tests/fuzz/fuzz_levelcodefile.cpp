@@ -143,7 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     check(loadCodeFromFile() == expectedCode, "reading finds the first level-code line's code");
 
-    writeCodeToFile(newCode);
+    const StoreResult stored = writeCodeToFile(newCode);
+    check(stored.outcome
+            == (hasLevelCodeLine ? StoreResult::Outcome::Stored
+                                 : StoreResult::Outcome::NoLevelCodeLine),
+        "the rewrite says whether the file had a line for the code");
     const QByteArray after = readFile();
     check(after.startsWith(input.byteOrderMark), "the byte-order mark is kept");
     bool ok = false;
