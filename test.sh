@@ -4,8 +4,7 @@
 #   - with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   - the Windows program, cross-built with MinGW (building Qt for Windows once, about 17
 #     minutes), under Wine,
-#   - and the level-code file's fuzzer for about a minute (FUZZ_SECONDS), when clang's fuzzer
-#     runtime is there.
+#   - and the level-code file's fuzzer for about a minute (FUZZ_SECONDS).
 # Every tool the tests use is installed first, so a test that skips for want of one fails here.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -68,5 +67,7 @@ if echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { re
     grep -E '^Done|number_of_executed_units' "$fuzz_dir/fuzz.log"
     echo "fuzz: 1 passed, 0 failed"
 else
-    echo "skipped: clang's libFuzzer runtime is not available (Debian: libclang-rt-dev)"
+    echo "clang's libFuzzer runtime is not available, though this script installs it" \
+        "(Debian: libclang-rt-dev)." >&2
+    exit 1
 fi

@@ -12,9 +12,8 @@ ensure_packages cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 qt_prefix=$("$project_dir/scripts/build-qt-windows.sh" | tail -n 1)
 
 build_dir=$project_dir/build/windows
-cmake -S "$project_dir" -B "$build_dir" \
+configure_and_build "$build_dir" \
     -DCMAKE_TOOLCHAIN_FILE="$project_dir/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$qt_prefix" -DLAUNCHER_USE_QT5=ON -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_TESTING=OFF "$@"
-cmake --build "$build_dir" --parallel "$(nproc 2>/dev/null || echo 2)"
 echo "Built $build_dir/vorrisk-launcher.exe ($(du -h "$build_dir/vorrisk-launcher.exe" | cut -f1))"

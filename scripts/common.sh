@@ -1,4 +1,5 @@
-# Shared by run.sh and test.sh: installing Debian packages and building one configuration.
+# Shared by the project's scripts (run.sh, test.sh, bench/run.sh and the Windows build scripts):
+# installing Debian packages and building one configuration.
 
 # Installs those of the named Debian packages that are missing: as root directly, otherwise
 # through sudo; without either it prints the command to run and stops.

@@ -26,6 +26,9 @@ Widget::Widget(QWidget *parent)
     // The entry takes a stored code whole, however long it is.
     codeEdit.setMaxLength(qMax(codeEdit.maxLength(), int(code.size())));
     codeEdit.setText(code);
+    // Typing replaces the stored code rather than adding to it.
+    codeEdit.selectAll();
+    codeLabel.setBuddy(&codeEdit);
     launchButton.setText(tr("Launch Game"));
 
     auto *layout = new QVBoxLayout(this);

@@ -22,6 +22,7 @@ private slots:
     void controlsStandInOrder();
     void entryHoldsCodeFromFile_data();
     void entryHoldsCodeFromFile();
+    void typingReplacesTheStoredCode();
     void returnInEntryStartsNothing();
     void pastedLinesStayOnTheCodeLine();
     void closingEndsTheEventLoopWithZero();
@@ -55,8 +56,7 @@ void TestWidget::controlsStandInOrder()
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, "zelkor 12\n"));
     Widget window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showWindow(&window));
 
     QVERIFY(qobject_cast<QVBoxLayout *>(window.layout()));
     QCOMPARE(window.layout()->count(), 3);
@@ -108,13 +108,33 @@ void TestWidget::entryHoldsCodeFromFile()
     QCOMPARE(QFileInfo::exists(levelCodeFileName), fileExists);
 }
 
+// The window opens with the stored code selected, and the label names the entry (for screen
+// readers), so that a player types a new code over the old one.
+void TestWidget::typingReplacesTheStoredCode()
+{
+    WorkingDirectory dir;
+    QVERIFY(writeBytes(levelCodeFileName, "zelkor 12345\n"));
+    Widget window;
+    QVERIFY(showWindow(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *label = window.findChild<QLabel *>();
+    auto *edit = window.findChild<QLineEdit *>();
+    QVERIFY(label && edit);
+    QCOMPARE(label->buddy(), edit);
+    QCOMPARE(label->text(), QStringLiteral("Enter Vorrisk Level Code:"));
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), QStringLiteral("12345"));
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("NEWCODE"));
+    QCOMPARE(edit->text(), QStringLiteral("NEWCODE"));
+}
+
 void TestWidget::returnInEntryStartsNothing()
 {
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, "  zelkor 12\n"));
     Widget window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showWindow(&window));
     auto *edit = window.findChild<QLineEdit *>();
     QVERIFY(edit);
 
@@ -139,8 +159,7 @@ void TestWidget::pastedLinesStayOnTheCodeLine()
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, "[autoexec]\nzelkor 12\nexit\n"));
     Widget window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showWindow(&window));
     auto *edit = window.findChild<QLineEdit *>();
     auto *button = window.findChild<QPushButton *>();
     QVERIFY(edit && button);
@@ -160,8 +179,7 @@ void TestWidget::closingEndsTheEventLoopWithZero()
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, "  zelkor 12\n"));
     Widget window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showWindow(&window));
 
     QTimer::singleShot(0, &window, &QWidget::close);
     QTimer stuck;
