@@ -32,13 +32,15 @@ diff -u <(launcher_icon_images) <(icon_images "$source_dir/resources/vorrisk-lau
 pass "icon images"
 
 echo "the resource script compiles and names the icon IDI_ICON1"
-x86_64-w64-mingw32-windres --preprocessor=cpp -I "$source_dir/resources" \
+x86_64-w64-mingw32-windres --preprocessor=cpp -I "$source_dir/resources" -I "$build_dir" \
     "$source_dir/resources/vorrisk-launcher.rc" -O res -o "$work/launcher.res"
 x86_64-w64-mingw32-windres -i "$work/launcher.res" -O rc >"$work/decompiled.rc"
 grep -q '^"IDI_ICON1" 14 /\* RT_GROUP_ICON \*/' "$work/decompiled.rc" \
     || fail "no icon group named IDI_ICON1"
 [ "$(grep -c '^[0-9]* 3 /\* RT_ICON \*/' "$work/decompiled.rc")" = 7 ] \
     || fail "the compiled resources do not hold seven icon images"
+grep -q '^1 24 /\* RT_MANIFEST \*/' "$work/decompiled.rc" || fail "no manifest"
+grep -q '^1 VERSIONINFO' "$work/decompiled.rc" || fail "no version information"
 pass "resource script"
 
 echo "the desktop entry is valid"
