@@ -3,7 +3,7 @@
 #   - against Qt 6 and against Qt 5.15,
 #   - with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   - the Windows program, cross-built with MinGW (building Qt for Windows once, about 17
-#     minutes), under Wine,
+#     minutes), under Wine, also with the real DOSBox for Windows (built once, about 5 minutes),
 #   - and the level-code file's fuzzer for about a minute (FUZZ_SECONDS).
 # Every tool the tests use is installed first, so a test that skips for want of one fails here.
 set -euo pipefail
@@ -46,7 +46,9 @@ run_suite "$project_dir/build/asan" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=
     "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
 
 echo "== windows"
-"$project_dir/scripts/build-windows.sh" -DBUILD_TESTING=ON -DLAUNCHER_WARNINGS_AS_ERRORS=ON
+dosbox_windows=$("$project_dir/scripts/build-dosbox-windows.sh" | tail -n 1)
+"$project_dir/scripts/build-windows.sh" -DBUILD_TESTING=ON -DLAUNCHER_WARNINGS_AS_ERRORS=ON \
+    -DLAUNCHER_WINDOWS_DOSBOX="$dosbox_windows/DOSBox.exe"
 run_ctest "$project_dir/build/windows"
 
 echo "== fuzz"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The Windows program with the real DOSBox for Windows, under Wine: the demo game installed as a
+# player has it (DOSBox in C:\Program Files (x86)\DOSBox-0.74, the game in
+# C:\Games\Zelkor Deluxe, the installer's values in the 32-bit registry view); a code typed and
+# "Launch Game" clicked with real key and mouse events must reach the game inside DOSBox.
+#
+# usage: dosbox.sh LAUNCHER.exe DOSBOX.exe
+set -euo pipefail
+launcher=$(realpath "$1")
+dosbox=${2:-}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+demo_source=$(cd "$here/../../demo" && pwd)
+work=$(mktemp -d)
+. "$here/../e2e/x11.sh"
+. "$here/prefix.sh"
+trap 'wineserver -k 2>/dev/null || true; stop_x11_processes; rm -rf "$work"' EXIT
+
+[ -n "$dosbox" ] && [ -f "$dosbox" ] \
+    || skip "no DOSBox for Windows (scripts/build-dosbox-windows.sh builds it; ./test.sh does)"
+require_wine_tools
+require_tools Xvfb xdotool
+prepare_wine_prefix
+start_xvfb
+launcher_command=(wine "$launcher")
+window_timeout=30
+launcher_attempts=2
+
+drive_c=$WINEPREFIX/drive_c
+dosbox_dir="$drive_c/Program Files (x86)/DOSBox-0.74"
+game_dir="$drive_c/Games/Zelkor Deluxe"
+rm -rf "$dosbox_dir" "$game_dir"
+mkdir -p "$dosbox_dir" "$game_dir/drive"
+cp "$dosbox" "$dosbox_dir/DOSBox.exe"
+cp "$demo_source/ZELKOR.BAT" "$game_dir/drive/"
+template=$(<"$demo_source/dosbox_zelkor.conf.in")
+printf '%s\n' "${template//@DRIVE@/C:\\Games\\Zelkor Deluxe\\drive}" >"$game_dir/dosbox_zelkor.conf"
+cp "$demo_source/dosbox_zelkor_vorrisk.conf" "$game_dir/"
+wine reg delete 'HKLM\SOFTWARE\Wow6432Node\Pellucor' /f >/dev/null 2>&1 || true
+wine reg add 'HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ' /v DOSBOXFOLDER /t REG_SZ \
+    /d 'C:\Program Files (x86)\DOSBox-0.74' /f >/dev/null
+wine reg add 'HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ' /v PATH /t REG_SZ \
+    /d 'C:\Games\Zelkor Deluxe' /f >/dev/null
+
+echo "Launch Game runs the demo game in the real DOSBox with the typed code"
+start_launcher "$game_dir"
+type_code_and_launch W1NE42
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after Launch Game"
+grep -qx 'zelkor W1NE42' "$game_dir/dosbox_zelkor_vorrisk.conf" || fail "the code was not stored"
+dosbox_window=$(timeout 60 xdotool search --sync --onlyvisible --name '^DOSBox' | head -n1) \
+    || fail "no DOSBox window appeared"
+wait_for_file "$game_dir/drive/LASTCODE.TXT" 60 || fail "the demo game did not run"
+[ "$(tr -d '\r' <"$game_dir/drive/LASTCODE.TXT")" = W1NE42 ] \
+    || fail "the demo game was given: $(cat "$game_dir/drive/LASTCODE.TXT")"
+# Without -noconsole, DOSBox for Windows opens a console window of this title beside its own.
+if xdotool search --name '^DOSBox Status Window' >/dev/null 2>&1; then
+    fail "DOSBox opened its status window: -noconsole was not taken"
+fi
+pass
+
+echo "a key ends the demo game, and DOSBox ends after it"
+for _ in $(seq 40); do
+    xdotool search --onlyvisible --name '^DOSBox' >/dev/null 2>&1 || break
+    xdotool windowactivate --sync "$dosbox_window" >/dev/null 2>&1 \
+        || xdotool windowfocus --sync "$dosbox_window" >/dev/null 2>&1 || true
+    xdotool key space
+    sleep 0.5
+done
+xdotool search --onlyvisible --name '^DOSBox' >/dev/null 2>&1 && fail "DOSBox did not end"
+pass
+
+report_passed
