@@ -24,42 +24,6 @@ fi
 ensure_packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev make perl \
     python3 xz-utils
 
-# apt-get source needs a deb-src entry; derive one from the machine's own Debian entries.
-add_source_entries() {
-    if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-        return 0
-    fi
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "apt-get source needs a deb-src entry; add one for Debian's main archive." >&2
-        exit 1
-    fi
-    local file out=/etc/apt/sources.list.d/vorrisk-launcher-deb-src.sources
-    : >"$out.new"
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] || continue
-        [ "$file" = "$out" ] && continue
-        grep -q 'debian' "$file" || continue
-        sed -E 's/^Types:.*$/Types: deb-src/' "$file" >>"$out.new"
-        echo >>"$out.new"
-    done
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$file" ] || continue
-        sed -nE 's/^deb( .*debian.*)$/Types: deb-src\nURIs: \1/p' "$file" \
-            | awk '/^URIs:/ { n = split($0, w, " "); uri = w[2]; i = 3;
-                          if (uri ~ /^\[/) { while (w[i - 1] !~ /\]$/) i++; uri = w[i]; i++ }
-                          print "URIs: " uri; print "Suites: " w[i]; comps = "";
-                          for (j = i + 1; j <= n; j++) comps = comps " " w[j];
-                          print "Components:" comps; print ""; next } { print }' >>"$out.new"
-    done
-    if ! grep -q '^URIs:' "$out.new"; then
-        rm -f "$out.new"
-        echo "No Debian entry found in the apt sources to derive a deb-src entry from." >&2
-        exit 1
-    fi
-    mv "$out.new" "$out"
-    echo "Added $out" >&2
-    apt-get update -q
-}
 add_source_entries
 
 work=$cache_dir/qt-windows-build
