@@ -47,6 +47,13 @@ wrestool --extract --type=14 --name=IDI_ICON1 "$program" >"$work/icon.ico" \
 diff -u <(launcher_icon_images) <(icon_images "$work/icon.ico") || fail "the icon's images differ"
 pass "icon IDI_ICON1 with seven images"
 
+strings "$program" >"$work/strings"
+for plugin in QWindowsIntegrationPlugin QWindowsVistaStylePlugin; do
+    grep -qx "[0-9]*$plugin" "$work/strings" || fail "the $plugin is not linked in"
+done
+grep -qxE '[0-9]*Q(Gif|ICO|Jpeg|Svg)Plugin' "$work/strings" && fail "an image-format plugin is linked in"
+pass "only the Windows platform plugin and the Vista style are linked in"
+
 wrestool --extract --raw --type=24 "$program" >"$work/manifest.xml" || fail "no manifest"
 grep -q '<requestedExecutionLevel level="asInvoker"' "$work/manifest.xml" \
     || fail "the manifest asks for another execution level"

@@ -15,7 +15,7 @@ work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; stop_x11_processes; rm -rf "$work"' EXIT
 
 require_wine_tools
-require_tools Xvfb xdotool xclip iconv
+require_tools Xvfb xdotool xclip iconv setpriv
 prepare_wine_prefix
 start_xvfb
 launcher_command=(wine "$launcher")
@@ -55,7 +55,7 @@ pass() {
 
 # clipboard_of WINDOW KEYS: what the window puts on the clipboard after the keys.
 clipboard_of() {
-    printf '' | xclip -selection clipboard
+    printf '' | xclip -selection clipboard >/dev/null 2>&1
     xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
     xdotool key --clearmodifiers "${@:2}"
     sleep 0.5
@@ -149,30 +149,62 @@ warning_case "PATH holds Nie Ma" "$installer_key" 'C:\Program Files (x86)\DOSBox
 warning_case "DOSBOXFOLDER is a REG_MULTI_SZ" "$installer_key" 'C:\DOSBox\0C:\Other' \
     'C:\Games\Zelkor Deluxe' Error1 REG_MULTI_SZ
 
-echo "a read-only level-code file: the player is warned, and Cancel starts nothing"
-# Wine keeps the read-only attribute as a file without write permission, and refuses to write
-# such a file even to root.
-set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
-printf 'zelkor 11\n' >"$level_code_file"
-wine attrib +r 'C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf' >/dev/null
-rm -f "$record"
-start_launcher "$game_dir"
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 20 '77'
+echo "a level-code file the player may not write: the player is warned, and Cancel starts nothing"
+# Wine as root writes any file, read-only attribute or not, so this case runs as a player without
+# privileges, with a Wine prefix of its own, on a game installed by root under Program Files.
+player=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$WINEPREFIX-home"
+    WINEPREFIX="$WINEPREFIX-player" WINEDEBUG=-all WINEARCH=win64
+    WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY="$DISPLAY")
+if [ ! -f "$WINEPREFIX-player/.vorrisk-launcher-ready" ]; then
+    rm -rf "$WINEPREFIX-player" "$WINEPREFIX-home"
+    mkdir -p "$WINEPREFIX-player" "$WINEPREFIX-home"
+    chown 65534:65534 "$WINEPREFIX-player" "$WINEPREFIX-home"
+    DISPLAY= "${player[@]}" wineboot -i >/dev/null 2>&1 || true
+    "${player[@]}" wineserver -w
+    [ -f "$WINEPREFIX-player/system.reg" ] || fail "wineboot did not make the player's prefix"
+    touch "$WINEPREFIX-player/.vorrisk-launcher-ready"
+fi
+protected_game="$WINEPREFIX-player/drive_c/Program Files (x86)/Zelkor"
+player_dosbox="$WINEPREFIX-player/drive_c/Program Files (x86)/DOSBox-0.74"
+rm -rf "$protected_game" "$player_dosbox"
+mkdir -p "$protected_game" "$player_dosbox"
+cp "$standin" "$player_dosbox/DOSBox.exe"
+chown -R 65534:65534 "$player_dosbox"
+printf 'zelkor 11\n' >"$protected_game/dosbox_zelkor_vorrisk.conf"
+chmod 755 "$protected_game"
+chmod 644 "$protected_game/dosbox_zelkor_vorrisk.conf"
+"${player[@]}" wine reg add "$installer_key" /v DOSBOXFOLDER /t REG_SZ \
+    /d 'C:\Program Files (x86)\DOSBox-0.74' /f >/dev/null
+"${player[@]}" wine reg add "$installer_key" /v PATH /t REG_SZ /d 'C:\Program Files (x86)\Zelkor' \
+    /f >/dev/null
+launcher_command=("${player[@]}" wine "$launcher")
+start_launcher "$protected_game"
+# A window of another account's Wine takes the keyboard only once activated.
+for _ in $(seq 10); do
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 '77'
+    [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 77 ] && break
+    sleep 0.5
+done
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 77 ] || fail "the code could not be typed"
 click_launch_game
 expect_box "Level Code Not Saved" Escape \
-    'The level code could not be saved in C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf.' \
-    'The file or its disk is read-only.' 'Launch Anyway' 'Cancel'
+    'The level code could not be saved in C:\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf.' \
+    'You are not allowed to change the file (permission denied).' 'Launch Anyway' 'Cancel'
 sleep 1
 kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended after Cancel"
-[ ! -e "$record" ] || fail "DOSBox.exe was started after Cancel"
-[ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the read-only file changed"
+[ ! -e "$player_dosbox/launch-record.txt" ] || fail "DOSBox.exe was started after Cancel"
+[ "$(cat "$protected_game/dosbox_zelkor_vorrisk.conf")" = 'zelkor 11' ] \
+    || fail "the protected file changed"
 [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 77 ] || fail "the entry lost the typed code"
 python3 "$here/../e2e/close-window.py" "$window"
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after closing the window"
-wine attrib -r 'C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf' >/dev/null
-pass "read-only file: warned, Cancel starts nothing"
+"${player[@]}" wineserver -k 2>/dev/null || true
+launcher_command=(wine "$launcher")
+[ ! -e "$player_dosbox/launch-record.txt" ] || fail "DOSBox.exe was started after Cancel"
+pass "a file the player may not write: warned, Cancel starts nothing"
 
 echo "an emulator folder without DOSBox.exe: the player is warned"
 mkdir -p "$drive_c/Program Files (x86)/Empty"
