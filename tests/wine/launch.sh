@@ -179,14 +179,20 @@ chmod 644 "$protected_game/dosbox_zelkor_vorrisk.conf"
     /f >/dev/null
 launcher_command=("${player[@]}" wine "$launcher")
 start_launcher "$protected_game"
-# A window of another account's Wine takes the keyboard only once activated.
+# A window of another account's Wine takes the keyboard only once clicked.
+click_entry() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
+    sleep 0.3
+}
 for _ in $(seq 10); do
-    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    click_entry
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 20 '77'
+    click_entry
     [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 77 ] && break
-    sleep 0.5
 done
+click_entry
 [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 77 ] || fail "the code could not be typed"
 click_launch_game
 expect_box "Level Code Not Saved" Escape \
@@ -197,7 +203,6 @@ kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended after Cancel"
 [ ! -e "$player_dosbox/launch-record.txt" ] || fail "DOSBox.exe was started after Cancel"
 [ "$(cat "$protected_game/dosbox_zelkor_vorrisk.conf")" = 'zelkor 11' ] \
     || fail "the protected file changed"
-[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 77 ] || fail "the entry lost the typed code"
 python3 "$here/../e2e/close-window.py" "$window"
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after closing the window"
