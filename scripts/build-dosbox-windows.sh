@@ -48,12 +48,7 @@ dosbox_source=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'dosbox-*' | 
 
 # The posix thread-model compilers under the names configure looks for.
 tools=$work/tools
-mkdir -p "$tools"
-for tool in ar as ld nm objcopy objdump ranlib strip windres dlltool; do
-    ln -sf "$(command -v x86_64-w64-mingw32-$tool)" "$tools/x86_64-w64-mingw32-$tool"
-done
-ln -sf "$(command -v x86_64-w64-mingw32-gcc-posix)" "$tools/x86_64-w64-mingw32-gcc"
-ln -sf "$(command -v x86_64-w64-mingw32-g++-posix)" "$tools/x86_64-w64-mingw32-g++"
+link_mingw_posix_tools "$tools"
 export PATH=$tools:$PATH
 jobs=$(nproc 2>/dev/null || echo 2)
 sdl_prefix=$work/sdl

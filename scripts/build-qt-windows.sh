@@ -41,12 +41,7 @@ version=$(basename "$(ls "$work"/*.dsc)" .dsc)
 
 # The posix thread-model compilers under the names that Qt's win32-g++ mkspec expects.
 tools=$work/tools
-mkdir -p "$tools"
-for tool in ar as ld nm objcopy objdump ranlib strip windres dlltool; do
-    ln -sf "$(command -v x86_64-w64-mingw32-$tool)" "$tools/x86_64-w64-mingw32-$tool"
-done
-ln -sf "$(command -v x86_64-w64-mingw32-gcc-posix)" "$tools/x86_64-w64-mingw32-gcc"
-ln -sf "$(command -v x86_64-w64-mingw32-g++-posix)" "$tools/x86_64-w64-mingw32-g++"
+link_mingw_posix_tools "$tools"
 
 mkdir -p "$work/build"
 cd "$work/build"

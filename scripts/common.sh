@@ -37,6 +37,19 @@ configure_and_build() {
     cmake --build "$dir" --parallel "$(nproc 2>/dev/null || echo 2)"
 }
 
+# link_mingw_posix_tools DIR: links the MinGW-w64 tools into DIR under their plain
+# x86_64-w64-mingw32-* names, the compilers being those of the posix thread model, so that no
+# system alternative has to change.
+link_mingw_posix_tools() {
+    local tool
+    mkdir -p "$1"
+    for tool in ar as ld nm objcopy objdump ranlib strip windres dlltool; do
+        ln -sf "$(command -v x86_64-w64-mingw32-$tool)" "$1/x86_64-w64-mingw32-$tool"
+    done
+    ln -sf "$(command -v x86_64-w64-mingw32-gcc-posix)" "$1/x86_64-w64-mingw32-gcc"
+    ln -sf "$(command -v x86_64-w64-mingw32-g++-posix)" "$1/x86_64-w64-mingw32-g++"
+}
+
 # apt-get source needs a deb-src entry; add_source_entries derives one from the machine's own
 # Debian entries where there is none.
 add_source_entries() {

@@ -140,10 +140,19 @@ FileError openRegularFile(QFile *file, const QString &path, FileAccess access, Q
             CloseHandle(handle);
             return lock;
         }
-        const QString real = QFileInfo(path).canonicalFilePath();
-        if (real.isEmpty() || !sameFile(handle, real) || (locked && !sameFile(handle, path))) {
+        // Another launcher may have put a new file in its place while this one waited.
+        if (locked && !sameFile(handle, path)) {
             CloseHandle(handle);
             continue;
+        }
+        // The path of the very file opened, for a replacement that must not go elsewhere.
+        QString real;
+        if (realPath) {
+            real = QFileInfo(path).canonicalFilePath();
+            if (real.isEmpty() || !sameFile(handle, real)) {
+                CloseHandle(handle);
+                continue;
+            }
         }
         const int fd = _open_osfhandle(
             reinterpret_cast<intptr_t>(handle), _O_BINARY | (locked ? _O_RDWR : _O_RDONLY));

@@ -449,11 +449,11 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
 
     const uint player = 65534;
     const uint other = 65533;
-    if (setup != Setup::File && setup != Setup::Missing && setup != Setup::Directory
-        && setup != Setup::Symlink && setup != Setup::DanglingSymlink && setup != Setup::Fifo
-        && setup != Setup::Sparse && geteuid() != 0) {
+    const bool needsRoot = setup == Setup::PlayerOwned || setup == Setup::DeviceNode
+        || setup == Setup::StickyFolder || setup == Setup::OthersLinkInSharedFolder
+        || setup == Setup::AccessList || setup == Setup::HardLink;
+    if (needsRoot && geteuid() != 0)
         QSKIP("needs root, to set up files of another account");
-    }
 
     QTemporaryDir root;
     const QString folder = openFolder(root);

@@ -14,8 +14,10 @@ fail() {
     exit 1
 }
 
-# Counts a case as passed once its checks are through; report_passed closes with the count.
+# pass [WHAT]: counts a case as passed once its checks are through, naming it where given;
+# report_passed closes with the count.
 pass() {
+    [ $# -eq 0 ] || echo "PASS: $*"
     passed=$((passed + 1))
 }
 report_passed() {

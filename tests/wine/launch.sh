@@ -22,7 +22,6 @@ launcher_command=(wine "$launcher")
 # A fresh prefix starts its first window slowly, and now and then finds no display driver for it.
 window_timeout=30
 launcher_attempts=2
-passed=0
 
 drive_c=$WINEPREFIX/drive_c
 dosbox_dir="$drive_c/Program Files (x86)/DOSBox-0.74"
@@ -46,11 +45,6 @@ set_values() {
     clear_registry
     wine reg add "$1" /v DOSBOXFOLDER /t "${4:-REG_SZ}" /d "$2" /f >/dev/null
     wine reg add "$1" /v PATH /t REG_SZ /d "$3" /f >/dev/null
-}
-
-pass() {
-    echo "PASS: $*"
-    passed=$((passed + 1))
 }
 
 # clipboard_of WINDOW KEYS: what the window puts on the clipboard after the keys.
@@ -243,4 +237,4 @@ wait_for_launcher
 wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
 pass "code page 1250"
 
-echo "$passed passed, 0 failed"
+report_passed
