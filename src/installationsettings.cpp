@@ -29,9 +29,12 @@ bool readValue(const QSettings &settings, const QString &name, QString *value)
 }
 
 #ifndef Q_OS_WIN
+// An installer's settings file holds two folders; one far larger is no settings file.
+constexpr qint64 maxSettingsFileSize = 1024 * 1024;
+
 // The files QSettings reads for the organisation and application: the player's, then the
-// system's. A FIFO among them would hold up the read for good, so all must be regular files
-// or missing.
+// system's. A FIFO among them would hold up the read for good, and a huge file would be read
+// whole, so all must be regular files of a settings file's size, or missing.
 bool settingsFilesAreRegular(const QString &organization, const QString &application)
 {
     QStringList folders { QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) };
@@ -46,8 +49,10 @@ bool settingsFilesAreRegular(const QString &organization, const QString &applica
         for (const QString &name :
             { organization + QLatin1Char('/') + application, organization }) {
             const QFileInfo file(folder + QLatin1Char('/') + name + QLatin1String(".conf"));
-            if ((file.exists() || file.isSymLink()) && !file.isFile())
+            if ((file.exists() || file.isSymLink())
+                && (!file.isFile() || file.size() > maxSettingsFileSize)) {
                 return false;
+            }
         }
     }
     return true;
@@ -100,6 +105,8 @@ QStringList dosboxArguments(const QString &gamePath)
         QStringLiteral("-conf"),
         gamePath + QLatin1Char('\\') + levelCodeFileName,
         QStringLiteral("-noconsole"),
-        QStringLiteral("-c \"exit\""),
+        // The option and its command as two words, as DOSBox reads them.
+        QStringLiteral("-c"),
+        QStringLiteral("exit"),
     };
 }

@@ -1,11 +1,7 @@
 #include "levelcodefile.h"
 
-#include "platformfile.h"
+#include "filerewrite.h"
 #include "textencoding.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 const QString levelCodeFileName = QStringLiteral("dosbox_zelkor_vorrisk.conf");
 
@@ -30,145 +26,6 @@ void forEachSimplifiedLine(const QString &text, Visit visit)
             return;
         start = end + 1;
     }
-}
-
-// Reads the whole file, but never more than one byte past the limit, whatever is there.
-FileError readWhole(QFile *file, QByteArray *bytes)
-{
-    if (file->size() > maxLevelCodeFileSize)
-        return FileError::TooLarge;
-    // One byte more than the file holds now shows where it ends; a file that grows meanwhile is
-    // read on up to the limit.
-    qint64 capacity = qMin(file->size() + 1, maxLevelCodeFileSize + 1);
-    bytes->resize(int(capacity));
-    qint64 size = 0;
-    for (;;) {
-        const qint64 read = file->read(bytes->data() + size, capacity - size);
-        if (read < 0)
-            return FileError::Other;
-        if (read == 0)
-            break;
-        size += read;
-        if (size == capacity) {
-            if (capacity > maxLevelCodeFileSize)
-                return FileError::TooLarge;
-            capacity = qMin(capacity * 2, maxLevelCodeFileSize + 1);
-            bytes->resize(int(capacity));
-        }
-    }
-    bytes->resize(int(size));
-    return FileError::None;
-}
-
-// Makes sure the new content fits before any old byte changes, so that a full disk or a size
-// limit stops the write while the file is as it was: the file first grows to its new size with
-// the new content's tail, and is cut back to its old size if that fails; or else the last byte
-// to be overwritten is written again as it is. Then the rest is overwritten and the file cut to
-// its new length.
-FileError writeInPlace(QFileDevice *file, const QByteArray &old, const QByteArray &content)
-{
-    const qint64 oldSize = old.size();
-    const qint64 newSize = content.size();
-    const qint64 head = qMin(oldSize, newSize);
-    FileError error = FileError::None;
-    if (newSize > oldSize) {
-        error = resizeFile(file, newSize);
-        if (error == FileError::None)
-            error = writeAt(file, oldSize, content.constData() + oldSize, newSize - oldSize);
-        if (error == FileError::None)
-            error = flushToDisk(file);
-        if (error != FileError::None) {
-            resizeFile(file, oldSize);
-            return error;
-        }
-    } else if (head > 0) {
-        error = writeAt(file, head - 1, old.constData() + head - 1, 1);
-        if (error != FileError::None)
-            return error;
-    }
-    error = writeAt(file, 0, content.constData(), head);
-    if (error == FileError::None && newSize < oldSize)
-        error = resizeFile(file, newSize);
-    if (error == FileError::None)
-        error = flushToDisk(file);
-    return error;
-}
-
-// How a complete new file fared in taking the old one's place.
-enum class Replacement
-{
-    Done,
-    FolderTakesNoFile,
-    AccessNotKept, // the new file could not have the old one's owner, attributes or names
-    RenameRefused,
-    NoRoom
-};
-
-// Writes a complete new file at path, with the old one's owner, group and attributes, and puts
-// it in the old one's place; *error tells what failed.
-Replacement replaceFile(
-    QFile *old, const QString &path, const QByteArray &content, FileError *error)
-{
-    if (old->isOpen() && hasOtherNames(*old))
-        return Replacement::AccessNotKept;
-    QSaveFile replacement(path);
-    if (!replacement.open(QIODevice::WriteOnly)) {
-        *error = lastSystemError();
-        return Replacement::FolderTakesNoFile;
-    }
-    if (old->isOpen() && !copyAccess(*old, replacement))
-        return Replacement::AccessNotKept;
-    // Written and on disk before it replaces anything: QSaveFile would put a file in the old
-    // one's place whose buffered bytes never reached the disk.
-    *error = writeAt(&replacement, 0, content.constData(), content.size());
-    if (*error == FileError::None)
-        *error = flushToDisk(&replacement);
-    if (*error != FileError::None) {
-        replacement.cancelWriting();
-        return Replacement::NoRoom;
-    }
-    // The old file is let go of, and its lock given up, just before the new one takes its place:
-    // Windows replaces no file that is held open. A launcher that takes the lock then may still
-    // read the old file, and makes of it what it would have made of the new one: every rewrite
-    // gives the same lines but for the code.
-    old->close();
-    if (replacement.commit())
-        return Replacement::Done;
-    *error = lastSystemError();
-    return Replacement::RenameRefused;
-}
-
-// Puts content in the place of the file at path, which holds old and is open and locked where
-// it existed: as a complete new file where that can be done without changing who may use it,
-// or else written in place.
-FileError store(QFile *file, const QString &path, const QByteArray &old, const QByteArray &content)
-{
-    const bool existed = file->isOpen();
-    FileError error = FileError::None;
-    switch (replaceFile(file, path, content, &error)) {
-    case Replacement::Done:
-        return FileError::None;
-    case Replacement::NoRoom:
-        return error;
-    case Replacement::FolderTakesNoFile:
-        return existed ? writeInPlace(file, old, content) : error;
-    case Replacement::AccessNotKept:
-        return writeInPlace(file, old, content);
-    case Replacement::RenameRefused: {
-        if (!existed)
-            return error;
-        // The old file is taken again, and written only if nobody changed it in the meantime.
-        QFile again;
-        QByteArray now;
-        error = openRegularFile(&again, path, FileAccess::ReadWriteLocked);
-        if (error == FileError::None)
-            error = readWhole(&again, &now);
-        if (error == FileError::None && now != old)
-            error = FileError::InUse;
-        return error == FileError::None ? writeInPlace(&again, old, content) : error;
-    }
-    }
-    return FileError::Other;
 }
 
 QString codeLineFor(const QString &code)
@@ -209,22 +66,38 @@ QString rewritten(const QString &text, const QString &code, bool *replaced)
     return result;
 }
 
-// What a failed store comes to: a file that could not be changed may hold the code already.
-StoreResult notStored(FileError error, const QString &code)
+// A code longer than any a player types is no level code.
+QString plausibleCode(const QString &code)
 {
-    using Outcome = StoreResult::Outcome;
-    if (error == FileError::NotRegular || error == FileError::UnsafeLink
-        || error == FileError::TooLarge || error == FileError::InUse
-        || error == FileError::NotFound) {
-        return { Outcome::NotStored, error };
+    return code.size() > maxCodeLength ? QString() : code;
+}
+
+// What a failed store comes to, judged by the rule that fills the entry from what the file held
+// when it was read (none where it could not be read): a file that could not be changed may hold
+// the code already.
+StoreResult notStored(FileError error, const QByteArray *old, const QString &code)
+{
+    StoreResult result { StoreResult::Outcome::NotStored, error, QString() };
+    if (!old)
+        return result;
+    result.codeInFile = plausibleCode(codeIn(decodeText(*old).text));
+    if (!result.codeInFile.isNull() && result.codeInFile == code)
+        result.outcome = StoreResult::Outcome::AlreadyStored;
+    return result;
+}
+
+// Whether a file that could not be opened for a rewrite can still be read to see what it holds.
+bool readableAfter(FileError error)
+{
+    switch (error) {
+    case FileError::PermissionDenied:
+    case FileError::ReadOnly:
+        return true;
+    case FileError::InUse:
+        return !locksKeepReadersOut;
+    default:
+        return false;
     }
-    QFile file;
-    QByteArray bytes;
-    const bool holdsCode
-        = openRegularFile(&file, levelCodeFileName, FileAccess::Read) == FileError::None
-        && readWhole(&file, &bytes) == FileError::None
-        && firstLevelCodeLine(decodeText(bytes).text) == codeLineFor(code).simplified();
-    return { holdsCode ? Outcome::AlreadyStored : Outcome::NotStored, error };
 }
 
 } // namespace
@@ -232,8 +105,10 @@ StoreResult notStored(FileError error, const QString &code)
 QString codeIn(const QString &text)
 {
     const QString line = firstLevelCodeLine(text);
+    if (line.isNull())
+        return QString();
     const auto blank = line.lastIndexOf(QLatin1Char(' '));
-    return blank >= 0 ? line.mid(blank + 1) : QString();
+    return blank >= 0 ? line.mid(blank + 1) : QStringLiteral("");
 }
 
 QString withCode(const QString &text, const QString &code)
@@ -242,42 +117,57 @@ QString withCode(const QString &text, const QString &code)
     return rewritten(text, code, &replaced);
 }
 
+qint64 lengthWithCode(const QString &text, const QString &code)
+{
+    const qint64 codeLineLength = codeLineFor(code).size();
+    qint64 length = 0;
+    forEachSimplifiedLine(text, [&](const QString &line) {
+        length += (isLevelCodeLine(line) ? codeLineLength : line.size()) + 1;
+        return true;
+    });
+    return length;
+}
+
+StoredCode readStoredCode()
+{
+    QByteArray bytes;
+    const FileError error = readRegularFile(levelCodeFileName, maxLevelCodeFileSize, &bytes);
+    if (error != FileError::None)
+        return { QString(), error };
+    return { plausibleCode(codeIn(decodeText(bytes).text)), FileError::None };
+}
+
 QString loadCodeFromFile()
 {
-    QFile file;
-    QByteArray bytes;
-    if (openRegularFile(&file, levelCodeFileName, FileAccess::Read) != FileError::None
-        || readWhole(&file, &bytes) != FileError::None) {
-        return QString();
-    }
-    const QString code = codeIn(decodeText(bytes).text);
-    return code.size() > maxCodeLength ? QString() : code;
+    return readStoredCode().code;
 }
 
 StoreResult writeCodeToFile(const QString &code)
 {
-    // Whatever is in the file's place must be a regular file that can be read and written;
-    // anything else is left as it is. Where nothing is, a new file is made.
-    QFile file;
-    QString path = levelCodeFileName;
-    QByteArray old;
-    const QFileInfo existing(levelCodeFileName);
-    if (existing.exists() || existing.isSymLink()) {
-        FileError error
-            = openRegularFile(&file, levelCodeFileName, FileAccess::ReadWriteLocked, &path);
-        if (error == FileError::None)
-            error = readWhole(&file, &old);
-        if (error != FileError::None)
-            return notStored(error, code);
+    // Only a regular file that is there is rewritten: a new, empty file could hold no code.
+    FileRewrite file(maxLevelCodeFileSize);
+    const FileError opened = file.open(levelCodeFileName);
+    if (opened != FileError::None) {
+        QByteArray old;
+        const bool read = readableAfter(opened)
+            && readRegularFile(levelCodeFileName, maxLevelCodeFileSize, &old) == FileError::None;
+        return notStored(opened, read ? &old : nullptr, code);
     }
 
+    const QByteArray &old = file.content();
     const DecodedText decoded = decodeText(old);
+    // Every character takes a byte at least: a text longer than the limit is not built at all.
+    if (lengthWithCode(decoded.text, code) > maxLevelCodeFileSize)
+        return notStored(FileError::TooLarge, &old, code);
     bool replaced;
     const QByteArray content = decoded.byteOrderMark
         + encodeText(rewritten(decoded.text, code, &replaced), decoded.encoding);
-    const FileError error = store(&file, path, old, content);
+    if (content.size() > maxLevelCodeFileSize)
+        return notStored(FileError::TooLarge, &old, code);
+    const FileError error = file.replaceContent(content);
     if (error != FileError::None)
-        return notStored(error, code);
-    return { replaced ? StoreResult::Outcome::Stored : StoreResult::Outcome::NoLevelCodeLine,
-        FileError::None };
+        return notStored(error, &old, code);
+    if (!replaced)
+        return { StoreResult::Outcome::NoLevelCodeLine, FileError::None, QString() };
+    return { StoreResult::Outcome::Stored, FileError::None, code };
 }

@@ -3,16 +3,15 @@
 
 #include "platformfile.h"
 
-#include <QtGlobal>
-
-class QString;
+#include <QString>
 
 // The game's emulator configuration file that holds the level code, by its bare name: it is
 // always looked up in the current directory.
 extern const QString levelCodeFileName;
 
 // A larger file is no level-code file (those are DOSBox configurations of a few KiB): it reads
-// as no code and is left alone. A code longer than maxCodeLength reads as no code.
+// as no code and is left alone, and no rewrite makes one. A code longer than maxCodeLength
+// reads as no code.
 constexpr qint64 maxLevelCodeFileSize = 64 * 1024 * 1024;
 constexpr int maxCodeLength = 64 * 1024;
 
@@ -31,6 +30,8 @@ struct StoreResult
 
     Outcome outcome = Outcome::Stored;
     FileError error = FileError::None; // why it was not stored
+    // The code the game will read instead where it is not stored; null where the file has none.
+    QString codeInFile;
 
     // Whether the game will read the code that was to be stored.
     bool reachesGame() const
@@ -39,13 +40,24 @@ struct StoreResult
     }
 };
 
+// The code in the file, and why there is none where the file could not be read.
+struct StoredCode
+{
+    QString code;
+    FileError error = FileError::None;
+};
+
+StoredCode readStoredCode();
 QString loadCodeFromFile();
 StoreResult writeCodeToFile(const QString &code);
 
-// The rules on the file's text, without the disk: the code of its first level-code line (empty
+// The rules on the file's text, without the disk: the code of its first level-code line (null
 // where there is none), and the text with every line simplified, every level-code line replaced
 // by one holding code, and every line ended by a line feed.
 QString codeIn(const QString &text);
 QString withCode(const QString &text, const QString &code);
+
+// The length withCode() gives, found without building it.
+qint64 lengthWithCode(const QString &text, const QString &code);
 
 #endif // LEVELCODEFILE_H

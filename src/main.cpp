@@ -1,4 +1,5 @@
 #include "applicationicon.h"
+#include "platformfile.h"
 #include "widget.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    reportFileSizeLimitAsError();
     QApplication app(argc, argv);
 #ifndef Q_OS_WIN
     // Windows takes the window icon from the executable's resource IDI_ICON1.

@@ -3,13 +3,16 @@
 
 #include <QtGlobal>
 
+#include <memory>
+
 class QFile;
 class QFileDevice;
 class QString;
 
 // What the level-code file needs of the file system beyond what Qt offers; the one place that
-// differs between POSIX systems and Windows. Every write and cut goes straight to the system,
-// never through Qt's buffer, so that each failure is seen where it happens.
+// differs between POSIX systems and Windows (platformfile_posix.cpp, platformfile_win.cpp).
+// Every write and cut goes straight to the system, never through Qt's buffer, so that each
+// failure is seen where it happens.
 
 enum class FileError
 {
@@ -19,9 +22,12 @@ enum class FileError
     UnsafeLink, // a link another account may have put there, in a folder others may write to
     TooLarge,
     PermissionDenied,
-    ReadOnly, // a read-only file system or disk
-    NoRoom, // a full disk, a quota or a file-size limit
-    InUse, // another program holds the file or its lock
+    ReadOnly, // a read-only file system or disk, or a file marked read-only
+    NoRoom, // a full disk or a quota
+    SizeLimit, // a limit on the size of the files this program may write
+    InUse, // another program holds the file's lock
+    KeptChanging, // the file was replaced or changed again and again while it was being opened
+    Abandoned, // the wait for a lock was ended: the player closed the window
     Other
 };
 
@@ -34,15 +40,60 @@ enum class FileAccess
     ReadWriteLocked
 };
 
-// Opens the file at path, or the one a link there leads to, only if it is a regular file: a
-// FIFO, a device or a folder is never opened, and a link that another account owns in a folder
-// that others may write to is not followed. Waiting for a lock held by another program ends
-// after a few seconds (InUse); the application's windows are kept painted meanwhile. With the
-// lock, the file is the one the path names once the lock is held, even if another launcher
-// replaced it in the meantime. Where realPath is given, it receives the path of the very file
-// opened, without links.
+// Windows' locks keep readers out too, so a file that another program holds locked cannot be
+// read either; POSIX locks are only between those that ask for them.
+#ifdef Q_OS_WIN
+constexpr bool locksKeepReadersOut = true;
+#else
+constexpr bool locksKeepReadersOut = false;
+#endif
+
+// Where the very file that was opened is: its folder and its name there, as the system gives
+// them (no name is decoded to text and encoded again), so that a new file can be put beside it
+// and in its place even if a link that led to it has changed meanwhile.
+class FileLocation
+{
+public:
+    FileLocation();
+    ~FileLocation();
+    FileLocation(FileLocation &&other) noexcept;
+    FileLocation &operator=(FileLocation &&other) noexcept;
+
+    bool isValid() const;
+
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+// The form of path that this program's own calls into the system use: on Windows the
+// extended-length form (\\?\C:\..., \\?\UNC\...), which is not held to MAX_PATH; elsewhere the
+// absolute path.
+QString systemPath(const QString &path);
+
+// Opens the file at path, or the one a chain of links there leads to, only if it is a regular
+// file: a FIFO, a device or a folder is never opened, and no link of the chain that another
+// account owns in a folder that others may write to is followed. Waiting for a lock held by
+// another program ends after a few seconds (InUse); the application's windows are kept painted
+// meanwhile, and RetryWait::endAll() ends the wait (Abandoned). With the lock,
+// the file is the one the path names once the lock is held, even if another launcher replaced
+// it in the meantime. Where location is given, it receives where the very file opened is.
 FileError openRegularFile(
-    QFile *file, const QString &path, FileAccess access, QString *realPath = nullptr);
+    QFile *file, const QString &path, FileAccess access, FileLocation *location = nullptr);
+
+// Makes a new, empty file beside the one at location, under a name of its own, and opens it
+// for writing; newLocation receives where it is. It is removed by removeFile() unless it takes
+// the old one's place.
+FileError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation);
+
+// Puts the complete new file (open as newFile, at newLocation) in the place of the old one
+// (open as old, at location), closing both: the old one keeps its name, and on Windows its
+// access list, attributes and streams go to the new one. Where this fails, old is open and
+// locked again on the very file it held, or an error tells why it is not.
+FileError replaceFile(
+    QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation);
+
+// Removes a file made by createFileBeside() that did not take another's place.
+void removeFile(QFile *file, const FileLocation &location);
 
 // Writes size bytes at offset, directly to the system.
 FileError writeAt(QFileDevice *file, qint64 offset, const char *data, qint64 size);
@@ -53,13 +104,18 @@ FileError resizeFile(QFileDevice *file, qint64 size);
 // Waits until the system has the file's data on disk.
 FileError flushToDisk(QFileDevice *file);
 
-// Gives the new file written through `to` what decides who may use `from`: its owner and
-// group and its extended attributes (which hold access control lists). False where any of it
-// cannot be given, so that a replacement would widen or narrow access.
+// Gives the new file written through `to` what decides who may use `from` and that a
+// replacement would not carry over by itself: on POSIX systems its owner and group and its
+// extended attributes (which hold access control lists). False where any of it cannot be given,
+// so that a replacement would widen or narrow access.
 bool copyAccess(const QFileDevice &from, const QFileDevice &to);
 
 // Whether the file has more names than one (hard links), which a replacement would part.
 bool hasOtherNames(const QFileDevice &file);
+
+// Makes a write past a limit on file sizes fail, to be reported as SizeLimit, rather than end
+// the program (POSIX systems send a signal that does).
+void reportFileSizeLimitAsError();
 
 // The last failure of a call into the system, by kind.
 FileError lastSystemError();

@@ -2,7 +2,10 @@
 
 #include "installationsettings.h"
 #include "levelcodefile.h"
+#include "levelcodevalidator.h"
+#include "retrywait.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -11,9 +14,58 @@
 
 namespace {
 
+// A file or folder as the player is shown it: its full path in quotes, so that blanks at its
+// ends can be seen.
+QString quoted(const QString &path)
+{
+    return QStringLiteral("\u201c%1\u201d").arg(QDir::toNativeSeparators(path));
+}
+
 QString fullPath(const QString &path)
 {
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    return quoted(path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
+}
+
+// Every box shows its text as it is: names of folders and files are no markup.
+void warn(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+QString whyNotStored(FileError error)
+{
+    switch (error) {
+    case FileError::None:
+        return Widget::tr("The file has no level-code line to hold the code.");
+    case FileError::NotFound:
+        return Widget::tr("There is no such file in this folder. The launcher must be started "
+                          "in the game's folder (in a shortcut, its \u201cStart in\u201d folder).");
+    case FileError::NotRegular:
+        return Widget::tr("It is not a regular file.");
+    case FileError::UnsafeLink:
+        return Widget::tr("It is a link that another account put in a shared folder.");
+    case FileError::TooLarge:
+        return Widget::tr("The file is, or would become, too large to be a level-code file.");
+    case FileError::PermissionDenied:
+        return Widget::tr("You are not allowed to change the file (permission denied).");
+    case FileError::ReadOnly:
+        return Widget::tr("The file or its disk is read-only.");
+    case FileError::NoRoom:
+        return Widget::tr("The disk is full.");
+    case FileError::SizeLimit:
+        return Widget::tr("The file would be larger than this program may write.");
+    case FileError::InUse:
+        return Widget::tr("The file is in use by another program.");
+    case FileError::KeptChanging:
+        return Widget::tr("Another program kept changing the file while it was being saved.");
+    case FileError::Abandoned:
+    case FileError::Other:
+        break;
+    }
+    return Widget::tr("The file could not be written.");
 }
 
 } // namespace
@@ -22,10 +74,13 @@ Widget::Widget(QWidget *parent)
     : QWidget(parent)
 {
     codeLabel.setText(tr("Enter Vorrisk Level Code:"));
-    const QString code = loadCodeFromFile();
+    const StoredCode stored = readStoredCode();
     // The entry takes a stored code whole, however long it is.
-    codeEdit.setMaxLength(qMax(codeEdit.maxLength(), int(code.size())));
-    codeEdit.setText(code);
+    codeEdit.setMaxLength(qMax(codeEdit.maxLength(), int(stored.code.size())));
+    codeEdit.setValidator(new LevelCodeValidator(&codeEdit));
+    codeEdit.setText(stored.code);
+    if (stored.error == FileError::NotFound)
+        codeEdit.setPlaceholderText(tr("No level-code file in this folder"));
     // Typing replaces the stored code rather than adding to it.
     codeEdit.selectAll();
     codeLabel.setBuddy(&codeEdit);
@@ -39,28 +94,36 @@ Widget::Widget(QWidget *parent)
     connect(&launchButton, SIGNAL(clicked()), this, SLOT(saveCodeToFile()));
 }
 
+// Closing the window while the code waits for the file's lock ends the wait: nothing more is
+// stored and nothing starts.
+void Widget::closeEvent(QCloseEvent *event)
+{
+    if (launching)
+        RetryWait::endAll();
+    QWidget::closeEvent(event);
+}
+
 void Widget::saveCodeToFile()
 {
+    launching = true;
+    RetryWait::allow();
     const StoreResult stored = writeCodeToFile(codeEdit.text());
+    launching = false;
+    if (stored.error == FileError::Abandoned || !isVisible())
+        return;
     if (!stored.reachesGame() && !launchWithoutCode(stored))
         return;
 
     const Installation installation = readInstallation();
     if (installation.missing != Installation::Missing::Nothing) {
         const bool folder = installation.missing == Installation::Missing::DosboxFolder;
-        QMessageBox::warning(
-            nullptr, folder ? tr("Error1") : tr("Error2"), tr("Vantrel installation not found."));
+        warn(nullptr, folder ? tr("Error1") : tr("Error2"), tr("Vantrel installation not found."));
         close();
         return;
     }
 
-    QDir::setCurrent(installation.dosboxFolder);
-    const QString program = dosboxProgram(installation.dosboxFolder);
-    QProcess dosbox;
-    dosbox.setProgram(program);
-    dosbox.setArguments(dosboxArguments(installation.gamePath));
-    if (!QFileInfo(program).isFile() || !dosbox.startDetached())
-        warnNotStarted(program, installation.dosboxFolder, dosbox.errorString());
+    if (enterDosboxFolder(installation.dosboxFolder))
+        startDosbox(installation.dosboxFolder, installation.gamePath);
     close();
 }
 
@@ -68,44 +131,15 @@ void Widget::saveCodeToFile()
 // it all the same.
 bool Widget::launchWithoutCode(const StoreResult &stored)
 {
-    QString reason;
-    switch (stored.error) {
-    case FileError::None:
-        reason = tr("The file has no zelkor line to hold the code.");
-        break;
-    case FileError::NotFound:
-        reason = tr("The file is missing.");
-        break;
-    case FileError::NotRegular:
-        reason = tr("It is not a regular file.");
-        break;
-    case FileError::UnsafeLink:
-        reason = tr("It is a link that another account put in a shared folder.");
-        break;
-    case FileError::TooLarge:
-        reason = tr("The file is too large to be a level-code file.");
-        break;
-    case FileError::PermissionDenied:
-        reason = tr("You are not allowed to change the file (permission denied).");
-        break;
-    case FileError::ReadOnly:
-        reason = tr("The file or its disk is read-only.");
-        break;
-    case FileError::NoRoom:
-        reason = tr("The disk is full.");
-        break;
-    case FileError::InUse:
-        reason = tr("The file is in use by another program.");
-        break;
-    case FileError::Other:
-        reason = tr("The file could not be written.");
-        break;
-    }
+    const QString instead = stored.codeInFile.isEmpty()
+        ? tr("The game will start without a level code from this file.")
+        : tr("The game will start with the level code %1 that the file holds now.")
+              .arg(quoted(stored.codeInFile));
     QMessageBox box(QMessageBox::Warning, tr("Level Code Not Saved"),
-        tr("The level code could not be saved in %1.\n\n%2\n\nThe game will start with the code "
-           "that the file holds now.")
-            .arg(fullPath(levelCodeFileName), reason),
+        tr("The level code could not be saved in %1.\n\n%2\n\n%3")
+            .arg(fullPath(levelCodeFileName), whyNotStored(stored.error), instead),
         QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
     QPushButton *launch = box.addButton(tr("Launch Anyway"), QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
@@ -114,16 +148,43 @@ bool Widget::launchWithoutCode(const StoreResult &stored)
     return box.clickedButton() == launch;
 }
 
-void Widget::warnNotStarted(const QString &program, const QString &folder, const QString &reason)
+// The emulator starts in its own folder; where that cannot be entered, it does not start.
+bool Widget::enterDosboxFolder(const QString &folder)
 {
-    const QFileInfo file(program);
-    QString why = reason;
-    if (!file.exists() && !folder.isEmpty() && !QFileInfo(folder).isDir())
+    if (QDir::setCurrent(folder))
+        return true;
+    const QFileInfo info(folder);
+    QString why;
+    if (folder.isEmpty() || (!info.exists() && !info.isSymLink()))
         why = tr("The folder %1 does not exist.").arg(fullPath(folder));
-    else if (!file.exists())
+    else if (!info.isDir())
+        why = tr("%1 is not a folder.").arg(fullPath(folder));
+    else
+        why = tr("The folder %1 cannot be entered.").arg(fullPath(folder));
+    warn(nullptr, tr("DOSBox Not Started"),
+        tr("DOSBox could not be started from %1.\n\n%2")
+            .arg(quoted(dosboxProgram(folder)), why));
+    return false;
+}
+
+// Starts the very program that was checked, by its full path from the folder just entered: no
+// search of the system's path may find another.
+void Widget::startDosbox(const QString &dosboxFolder, const QString &gamePath)
+{
+    const QString program = QFileInfo(dosboxProgram(dosboxFolder)).absoluteFilePath();
+    const QFileInfo file(program);
+    QProcess dosbox;
+    dosbox.setProgram(program);
+    dosbox.setArguments(dosboxArguments(gamePath));
+    QString why;
+    if (!file.exists() && !file.isSymLink())
         why = tr("There is no such file.");
     else if (!file.isFile() || !file.isExecutable())
         why = tr("The file is not a program that can be run.");
-    QMessageBox::warning(nullptr, tr("DOSBox Not Started"),
-        tr("DOSBox could not be started from %1.\n\n%2").arg(fullPath(program), why));
+    else if (!dosbox.startDetached())
+        why = dosbox.errorString();
+    else
+        return;
+    warn(nullptr, tr("DOSBox Not Started"),
+        tr("DOSBox could not be started from %1.\n\n%2").arg(quoted(program), why));
 }

@@ -15,16 +15,21 @@ class Widget : public QWidget
 public:
     explicit Widget(QWidget *parent = nullptr);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void saveCodeToFile();
 
 private:
     bool launchWithoutCode(const StoreResult &stored);
-    void warnNotStarted(const QString &program, const QString &folder, const QString &reason);
+    bool enterDosboxFolder(const QString &folder);
+    void startDosbox(const QString &dosboxFolder, const QString &gamePath);
 
     QLabel codeLabel;
     QLineEdit codeEdit;
     QPushButton launchButton;
+    bool launching = false;
 };
 
 #endif // WIDGET_H

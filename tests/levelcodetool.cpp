@@ -38,8 +38,14 @@ const char *errorName(FileError error)
         return "read-only";
     case FileError::NoRoom:
         return "no room";
+    case FileError::SizeLimit:
+        return "size limit";
     case FileError::InUse:
         return "in use";
+    case FileError::KeptChanging:
+        return "kept changing";
+    case FileError::Abandoned:
+        return "abandoned";
     case FileError::Other:
         break;
     }

@@ -4,12 +4,14 @@
 #include "widget.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,11 +26,16 @@ const QString warning1 = QStringLiteral(
 const QString warning2 = QStringLiteral(
     "Error2 | Vantrel installation not found. | warning icon | OK (default) | no parent");
 
+QString quoted(const QString &name)
+{
+    return QStringLiteral("\u201c%1\u201d").arg(name);
+}
+
 QString notStarted(const QString &program, const QString &reason)
 {
     return QStringLiteral("DOSBox Not Started | DOSBox could not be started from %1.\n\n%2 | "
                           "warning icon | OK (default) | no parent")
-        .arg(program, reason);
+        .arg(quoted(program), reason);
 }
 
 // How the stand-in emulator is found where the launcher looks for it.
@@ -37,7 +44,8 @@ enum class Emulator
     Runs,
     Missing, // the folder is there, the program not
     NotExecutable,
-    FolderMissing
+    FolderMissing,
+    Fifo // a FIFO stands where the folder should be
 };
 
 // While it lives, files cannot grow past the given size: writes past it fail with EFBIG, as
@@ -130,9 +138,14 @@ public:
 
     bool placeEmulator(const QString &program, Emulator emulator) const
     {
-        // The program's name holds the backslash; its folder is the part before it.
+        // The program's name holds the backslash; its folder is the part before it. Where the
+        // folder is missing, the program is there all the same, by the name it has here.
         if (emulator == Emulator::FolderMissing)
-            return true;
+            return placeStandInEmulator(program);
+        if (emulator == Emulator::Fifo)
+            return mkfifo(QFile::encodeName(program.section(QLatin1Char('\\'), 0, -2)).constData(),
+                       0666)
+                == 0;
         const QString folder = program.contains(QLatin1Char('\\'))
             ? program.section(QLatin1Char('\\'), 0, -2)
             : QFileInfo(program).path();
@@ -195,6 +208,7 @@ private slots:
     void settingsFileThatIsNoFile();
     void codeNotStored_data();
     void codeNotStored();
+    void closeDuringTheLockWait();
 };
 
 void TestLaunch::initTestCase()
@@ -211,28 +225,30 @@ void TestLaunch::commandLine_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
 
-    const QString exit = QStringLiteral("-c \"exit\"");
     const QString conf = QStringLiteral("-conf");
     const QString noConsole = QStringLiteral("-noconsole");
+    // DOSBox's option -c takes the command as the next word.
+    const QString exit = QStringLiteral("-c");
+    const QString command = QStringLiteral("exit");
     QTest::newRow("windows folders")
         << QStringLiteral("C:\\Program Files (x86)\\DOSBox-0.74")
         << QStringLiteral("C:\\Games\\Zelkor")
         << QStringLiteral("C:\\Program Files (x86)\\DOSBox-0.74\\DOSBox.exe")
         << QStringList { conf, QStringLiteral("C:\\Games\\Zelkor\\dosbox_zelkor.conf"), conf,
-               QStringLiteral("C:\\Games\\Zelkor\\dosbox_zelkor_vorrisk.conf"), noConsole, exit };
+               QStringLiteral("C:\\Games\\Zelkor\\dosbox_zelkor_vorrisk.conf"), noConsole, exit, command };
     QTest::newRow("ending in a backslash: doubled")
         << QStringLiteral("D:\\") << QStringLiteral("E:\\game\\")
         << QStringLiteral("D:\\\\DOSBox.exe")
         << QStringList { conf, QStringLiteral("E:\\game\\\\dosbox_zelkor.conf"), conf,
-               QStringLiteral("E:\\game\\\\dosbox_zelkor_vorrisk.conf"), noConsole, exit };
+               QStringLiteral("E:\\game\\\\dosbox_zelkor_vorrisk.conf"), noConsole, exit, command };
     QTest::newRow("empty") << QString() << QString() << QStringLiteral("\\DOSBox.exe")
                            << QStringList { conf, QStringLiteral("\\dosbox_zelkor.conf"), conf,
-                                  QStringLiteral("\\dosbox_zelkor_vorrisk.conf"), noConsole, exit };
+                                  QStringLiteral("\\dosbox_zelkor_vorrisk.conf"), noConsole, exit, command };
     QTest::newRow("blanks and quotes kept")
         << QStringLiteral(" a \"b\" ") << QStringLiteral("/x y")
         << QStringLiteral(" a \"b\" \\DOSBox.exe")
         << QStringList { conf, QStringLiteral("/x y\\dosbox_zelkor.conf"), conf,
-               QStringLiteral("/x y\\dosbox_zelkor_vorrisk.conf"), noConsole, exit };
+               QStringLiteral("/x y\\dosbox_zelkor_vorrisk.conf"), noConsole, exit, command };
 }
 
 void TestLaunch::commandLine()
@@ -253,9 +269,12 @@ namespace {
 void addLaunchRow(const char *name, const QByteArray &settings, const QStringList &boxes = {},
     Emulator emulator = Emulator::Runs,
     const QString &program = QStringLiteral("<T>/dosbox\\DOSBox.exe"),
-    const QString &game = QStringLiteral("<T>/game"))
+    const QString &game = QStringLiteral("<T>/game"), QString folder = QString())
 {
-    QTest::newRow(name) << settings << boxes << emulator << program << game;
+    // The emulator's folder, which it starts in: here the program's name holds the backslash.
+    if (folder.isNull())
+        folder = program.section(QLatin1Char('\\'), 0, -2);
+    QTest::newRow(name) << settings << boxes << emulator << program << game << folder;
 }
 
 } // namespace
@@ -267,6 +286,7 @@ void TestLaunch::launch_data()
     QTest::addColumn<Emulator>("emulator");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("game");
+    QTest::addColumn<QString>("folder");
 
     const QByteArray both("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n");
     const QString program = QStringLiteral("<T>/dosbox\\DOSBox.exe");
@@ -307,15 +327,31 @@ void TestLaunch::launch_data()
     addLaunchRow("DOSBox.exe not executable", both,
         { notStarted(program, QStringLiteral("The file is not a program that can be run.")) },
         Emulator::NotExecutable);
+    // The emulator starts in its folder or not at all: a file named as the program would be if
+    // the folder were not entered is not run.
     addLaunchRow("emulator folder does not exist", both,
-        { notStarted(program, QStringLiteral("The folder <T>/dosbox does not exist.")) },
+        { notStarted(program,
+            QStringLiteral("The folder %1 does not exist.").arg(quoted(QStringLiteral("<T>/dosbox")))) },
         Emulator::FolderMissing);
-    // An empty folder makes the program \DOSBox.exe: on Windows the root of the current drive,
-    // here a file of that name in the launcher's folder. It is not looked up on the search path.
+    addLaunchRow("emulator folder is a fifo", "DOSBOXFOLDER=<T>/fifo\nPATH=<T>/game\n",
+        { notStarted(QStringLiteral("<T>/fifo\\DOSBox.exe"),
+            QStringLiteral("%1 is not a folder.").arg(quoted(QStringLiteral("<T>/fifo")))) },
+        Emulator::Fifo, QStringLiteral("<T>/fifo\\DOSBox.exe"));
+    // An empty folder cannot be entered: nothing is looked up in the launcher's folder or on
+    // the search path.
     addLaunchRow("empty emulator folder", "DOSBOXFOLDER=\nPATH=<T>/game\n",
-        { notStarted(
-            QStringLiteral("<T>/\\DOSBox.exe"), QStringLiteral("There is no such file.")) },
+        { notStarted(QStringLiteral("\\DOSBox.exe"),
+            QStringLiteral("The folder %1 does not exist.").arg(quoted(QString()))) },
         Emulator::Runs, QStringLiteral("<T>/bin/\\DOSBox.exe"));
+    // A relative folder is entered from the launcher's folder, and the program checked there
+    // is the one started: one of that name on the search path is not.
+    addLaunchRow("relative emulator folder", "DOSBOXFOLDER=.\nPATH=<T>/game\n",
+        { notStarted(QStringLiteral("<T>/.\\DOSBox.exe"),
+            QStringLiteral("There is no such file.")) },
+        Emulator::Runs, QStringLiteral("<T>/bin/.\\DOSBox.exe"));
+    addLaunchRow("relative emulator folder with the program", "DOSBOXFOLDER=emu\nPATH=<T>/game\n",
+        {}, Emulator::Runs, QStringLiteral("<T>/emu/emu\\DOSBox.exe"), QStringLiteral("<T>/game"),
+        QStringLiteral("<T>/emu"));
 }
 
 void TestLaunch::launch()
@@ -325,10 +361,12 @@ void TestLaunch::launch()
     QFETCH(Emulator, emulator);
     QFETCH(QString, program);
     QFETCH(QString, game);
+    QFETCH(QString, folder);
 
     Game installation;
     program = installation.expand(program);
     game = installation.expand(game);
+    folder = installation.expand(folder);
     for (QString &box : boxes)
         box = installation.expand(box);
     QVERIFY(installation.writeSettings(settings));
@@ -339,16 +377,15 @@ void TestLaunch::launch()
 
     Widget window;
     QVERIFY(showWindow(&window));
-    const QStringList seen = clickLaunch(&window, QStringLiteral("NEW 1"));
+    const QStringList seen = clickLaunch(&window, QStringLiteral("NEW1"));
     qputenv("PATH", searchPath);
     QCOMPARE(seen, boxes);
     QVERIFY(!window.isVisible());
-    QCOMPARE(readBytes(installation.levelCodeFile()), QByteArray("[autoexec]\nzelkor NEW 1\n"));
+    QCOMPARE(readBytes(installation.levelCodeFile()), QByteArray("[autoexec]\nzelkor NEW1\n"));
 
     if (boxes.isEmpty()) {
         QTRY_VERIFY(QFileInfo::exists(installation.record()));
-        QCOMPARE(installation.startedAs(),
-            expectedStart(program.section(QLatin1Char('\\'), 0, -2), game));
+        QCOMPARE(installation.startedAs(), expectedStart(folder, game));
     } else {
         QTest::qWait(300);
         QCOMPARE(installation.startedAs(), QStringList());
@@ -372,67 +409,155 @@ void TestLaunch::settingsFileThatIsNoFile()
 
 namespace {
 
-// What stands in the level-code file's place for the player.
-enum class Place
+// Lays out what stands in the level-code file's place for the player; false where it cannot.
+using Setup = std::function<bool(const Game &)>;
+
+constexpr QFile::Permissions readOnlyForAll = QFile::Permissions(0x4444);
+constexpr QFile::Permissions writableForAll = QFile::Permissions(0x6666);
+// A folder that only its owner, root, may add files to.
+constexpr QFile::Permissions ownerAddsFiles = QFile::Permissions(0x7755);
+
+Setup writable(const QByteArray &content)
 {
-    Writable,
-    ReadOnly,
-    ReadOnlyInLockedFolder, // the file read-only, and the folder takes no new file
-    Missing,
-    Fifo,
-    HeldLock, // another program holds the file locked
-    SizeLimit // writing fails as on a full disk
+    return [content](const Game &game) {
+        return writeBytes(game.levelCodeFile(), content)
+            && QFile::setPermissions(game.levelCodeFile(), writableForAll);
+    };
+}
+
+Setup readOnly(const QByteArray &content)
+{
+    return [content](const Game &game) {
+        return writeBytes(game.levelCodeFile(), content)
+            && QFile::setPermissions(game.levelCodeFile(), readOnlyForAll);
+    };
+}
+
+Setup inFolderThatTakesNoFile(const Setup &setup)
+{
+    return [setup](const Game &game) {
+        return setup(game) && QFile::setPermissions(game.folder, ownerAddsFiles);
+    };
+}
+
+bool nothing(const Game &)
+{
+    return true;
+}
+
+bool fifo(const Game &game)
+{
+    return mkfifo(QFile::encodeName(game.levelCodeFile()).constData(), 0666) == 0;
+}
+
+// Each line a level-code line: a long code makes the file far larger than a level-code file.
+QByteArray manyLevelCodeLines()
+{
+    QByteArray lines;
+    for (int i = 0; i < 200000; ++i)
+        lines += "zelkor 1\n";
+    return lines;
+}
+
+// What a regular file at path holds; nothing else there is opened.
+QByteArray regularFileContent(const QString &path)
+{
+    return QFileInfo(path).isFile() ? readBytes(path) : QByteArray("(no regular file)");
+}
+
+QString notSaved(const QString &file, const QString &reason, const QString &codeInFile)
+{
+    const QString instead = codeInFile.isEmpty()
+        ? QStringLiteral("The game will start without a level code from this file.")
+        : QStringLiteral("The game will start with the level code %1 that the file holds now.")
+              .arg(quoted(codeInFile));
+    return QStringLiteral("Level Code Not Saved | The level code could not be saved in %1.\n\n"
+                          "%2\n\n%3 | warning icon | Cancel (default) (Esc), Launch Anyway | "
+                          "parent")
+        .arg(quoted(file), reason, instead);
+}
+
+enum class Hold
+{
+    Nothing,
+    Lock, // another program holds the file locked
+    SizeLimit // files cannot grow past 1000 bytes
 };
 
 } // namespace
 
-Q_DECLARE_METATYPE(Place)
+Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(Hold)
 
 void TestLaunch::codeNotStored_data()
 {
-    QTest::addColumn<Place>("place");
-    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<Hold>("hold");
     QTest::addColumn<QString>("code");
     // Why the warning says the code was not stored; none expected where empty.
     QTest::addColumn<QString>("reason");
+    // The code the warning says the game will get instead.
+    QTest::addColumn<QString>("codeInFile");
     QTest::addColumn<QString>("answer");
 
     const QByteArray plain("[autoexec]\nzelkor 12\n");
-    const QString code = QStringLiteral("NEW 1");
+    const QString code = QStringLiteral("NEW1");
+    const QString twelve = QStringLiteral("12");
     const QString cancel = QStringLiteral("Cancel");
+    const QString launch = QStringLiteral("Launch Anyway");
     const QString denied
         = QStringLiteral("You are not allowed to change the file (permission denied).");
-    const QString noLine = QStringLiteral("The file has no zelkor line to hold the code.");
+    const QString missing = QStringLiteral(
+        "There is no such file in this folder. The launcher must be started in the game's "
+        "folder (in a shortcut, its \u201cStart in\u201d folder).");
+    const Hold none = Hold::Nothing;
     QTest::newRow("read-only file, new code")
-        << Place::ReadOnly << plain << code << denied << cancel;
+        << readOnly(plain) << none << code << denied << twelve << cancel;
     QTest::newRow("read-only file, same code")
-        << Place::ReadOnly << plain << QStringLiteral("12") << QString() << cancel;
+        << readOnly(plain) << none << twelve << QString() << QString() << cancel;
+    QTest::newRow("read-only file, same code, its line in capitals")
+        << readOnly("ZELKOR 12\n") << none << twelve << QString() << QString() << cancel;
+    QTest::newRow("read-only file, same code after another word")
+        << readOnly("zelkor -level 12\n") << none << twelve << QString() << QString() << cancel;
+    QTest::newRow("read-only file, its last word is not the code")
+        << readOnly("zelkor 12 34\n") << none << twelve << denied << QStringLiteral("34")
+        << cancel;
     QTest::newRow("read-only file in a folder that takes no new file")
-        << Place::ReadOnlyInLockedFolder << plain << code << denied << cancel;
-    QTest::newRow("missing file, made empty")
-        << Place::Missing << QByteArray() << code << noLine << cancel;
+        << inFolderThatTakesNoFile(readOnly(plain)) << none << code << denied << twelve << cancel;
+    QTest::newRow("missing file") << Setup(nothing) << none << code << missing << QString()
+                                  << cancel;
+    QTest::newRow("missing file in a folder that takes no new file")
+        << inFolderThatTakesNoFile(nothing) << none << code << missing << QString() << cancel;
     QTest::newRow("no level-code line")
-        << Place::Writable << QByteArray("[autoexec]\nmount c .\n") << code << noLine << cancel;
-    QTest::newRow("fifo") << Place::Fifo << QByteArray() << code
-                          << QStringLiteral("It is not a regular file.") << cancel;
+        << writable("[autoexec]\nmount c .\n") << none << code
+        << QStringLiteral("The file has no level-code line to hold the code.") << QString()
+        << cancel;
+    QTest::newRow("fifo") << Setup(fifo) << none << code
+                          << QStringLiteral("It is not a regular file.") << QString() << cancel;
     QTest::newRow("held locked by another program")
-        << Place::HeldLock << plain << code
-        << QStringLiteral("The file is in use by another program.") << cancel;
+        << writable(plain) << Hold::Lock << code
+        << QStringLiteral("The file is in use by another program.") << twelve << cancel;
+    QTest::newRow("result too large for a level-code file")
+        << writable(manyLevelCodeLines()) << none << QString(400, QLatin1Char('7'))
+        << QStringLiteral("The file is, or would become, too large to be a level-code file.")
+        << QStringLiteral("1") << cancel;
     QTest::newRow("read-only file, launched anyway")
-        << Place::ReadOnly << plain << code << denied << QStringLiteral("Launch Anyway");
-    QTest::newRow("disk full, launched anyway")
-        << Place::SizeLimit << levelCodeFile(120) << code << QStringLiteral("The disk is full.")
-        << QStringLiteral("Launch Anyway");
+        << readOnly(plain) << none << code << denied << twelve << launch;
+    QTest::newRow("file-size limit, launched anyway")
+        << writable(levelCodeFile(120)) << Hold::SizeLimit << code
+        << QStringLiteral("The file would be larger than this program may write.") << twelve
+        << launch;
 }
 
 // The player is told when the game would not get the typed code, and chooses: Cancel (the
 // default) keeps the window with the code and starts nothing; Launch Anyway starts the game.
 void TestLaunch::codeNotStored()
 {
-    QFETCH(Place, place);
-    QFETCH(QByteArray, content);
+    QFETCH(Setup, setup);
+    QFETCH(Hold, hold);
     QFETCH(QString, code);
     QFETCH(QString, reason);
+    QFETCH(QString, codeInFile);
     QFETCH(QString, answer);
 
     Game installation;
@@ -440,18 +565,11 @@ void TestLaunch::codeNotStored()
     QVERIFY(installation.placeEmulator(
         installation.expand(QStringLiteral("<T>/dosbox\\DOSBox.exe")), Emulator::Runs));
     const QString file = installation.levelCodeFile();
-    if (place == Place::Fifo)
-        QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0666), 0);
-    else if (place != Place::Missing)
-        QVERIFY(writeBytes(file, content));
-    if (place == Place::ReadOnly || place == Place::ReadOnlyInLockedFolder)
-        QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x4444)));
-    else if (place != Place::Missing && place != Place::Fifo)
-        QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6666)));
-    if (place == Place::ReadOnlyInLockedFolder)
-        QVERIFY(QFile::setPermissions(installation.folder, QFile::Permissions(0x7755)));
+    QVERIFY(setup(installation));
+    const QByteArray before = regularFileContent(file);
+    const QStringList entriesBefore = folderEntries(installation.folder);
     QProcess holder;
-    if (place == Place::HeldLock) {
+    if (hold == Hold::Lock) {
         holder.start(
             QStringLiteral(LEVELCODETOOL), { QStringLiteral("lock"), QStringLiteral("60") });
         QVERIFY(holder.waitForReadyRead(10000));
@@ -468,31 +586,20 @@ void TestLaunch::codeNotStored()
     {
         AsPlayer player;
         std::unique_ptr<FileSizeLimit> limit;
-        if (place == Place::SizeLimit)
+        if (hold == Hold::SizeLimit)
             limit = std::make_unique<FileSizeLimit>(1000);
         seen = clickLaunch(&window, code, answer);
     }
     holder.kill();
     holder.waitForFinished();
 
-    if (reason.isEmpty()) {
+    if (reason.isEmpty())
         QCOMPARE(seen, QStringList());
-    } else {
-        const QString text = QStringLiteral("The level code could not be saved in %1.\n\n%2\n\n"
-                                            "The game will start with the code that the file "
-                                            "holds now.")
-                                 .arg(file, reason);
-        QCOMPARE(seen,
-            QStringList { QStringLiteral("Level Code Not Saved | %1 | warning icon | Cancel "
-                                         "(default) (Esc), Launch Anyway | parent")
-                              .arg(text) });
-    }
-    if (place == Place::HeldLock)
+    else
+        QCOMPARE(seen, QStringList { notSaved(file, reason, codeInFile) });
+    if (hold == Hold::Lock)
         QVERIFY2(ticks >= 20, qPrintable(QStringLiteral("%1 ticks while waiting").arg(ticks)));
-    if (place == Place::Missing)
-        QCOMPARE(readBytes(file), QByteArray());
-    if (place == Place::ReadOnly || place == Place::HeldLock || place == Place::SizeLimit)
-        QCOMPARE(readBytes(file), content);
+    QCOMPARE(regularFileContent(file), before);
 
     const bool started = reason.isEmpty() || answer == QLatin1String("Launch Anyway");
     if (started) {
@@ -504,6 +611,42 @@ void TestLaunch::codeNotStored()
         QTest::qWait(300);
         QCOMPARE(installation.startedAs(), QStringList());
     }
+    // Nothing is made where there was no file, and nothing is left behind.
+    QStringList entriesAfter = folderEntries(installation.folder);
+    entriesAfter.removeOne(QFileInfo(installation.record()).fileName());
+    QCOMPARE(entriesAfter, entriesBefore);
+}
+
+// Closing the window while the launcher waits for another program's lock ends the wait:
+// nothing is stored or started, and no box comes up.
+void TestLaunch::closeDuringTheLockWait()
+{
+    Game installation;
+    QVERIFY(installation.writeSettings("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n"));
+    QVERIFY(installation.placeEmulator(
+        installation.expand(QStringLiteral("<T>/dosbox\\DOSBox.exe")), Emulator::Runs));
+    const QByteArray before("[autoexec]\nzelkor 12\n");
+    QVERIFY(writeBytes(installation.levelCodeFile(), before));
+    QProcess holder;
+    holder.start(QStringLiteral(LEVELCODETOOL), { QStringLiteral("lock"), QStringLiteral("60") });
+    QVERIFY(holder.waitForReadyRead(10000));
+
+    Widget window;
+    QVERIFY(showWindow(&window));
+    QTimer::singleShot(1500, &window, &QWidget::close);
+    QElapsedTimer waited;
+    waited.start();
+    const QStringList seen = clickLaunch(&window, QStringLiteral("NEW1"));
+    const qint64 elapsed = waited.elapsed();
+    holder.kill();
+    holder.waitForFinished();
+
+    QCOMPARE(seen, QStringList());
+    QVERIFY(!window.isVisible());
+    QVERIFY2(elapsed < 4000, qPrintable(QStringLiteral("the wait took %1 ms").arg(elapsed)));
+    QCOMPARE(readBytes(installation.levelCodeFile()), before);
+    QTest::qWait(300);
+    QCOMPARE(installation.startedAs(), QStringList());
 }
 
 QTEST_MAIN(TestLaunch)

@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <functional>
+
 #ifdef Q_OS_UNIX
+#    include <fcntl.h>
 #    include <sys/stat.h>
 #    include <sys/sysmacros.h>
 #    include <unistd.h>
@@ -40,11 +43,13 @@ private slots:
     void codeStaysOnItsLine();
     void readBackAfterRewrite_data();
     void readBackAfterRewrite();
-    void missingFileReadsEmptyAndIsCreatedEmpty();
+    void missingFileReadsEmptyAndIsNotMade();
     void directoryInPlaceOfFile();
 #ifdef Q_OS_UNIX
     void whatIsInTheFilesPlace_data();
     void whatIsInTheFilesPlace();
+    void notRegularInTheFilesPlace_data();
+    void notRegularInTheFilesPlace();
     void linkSwappedDuringRewrite();
 #endif
 };
@@ -243,13 +248,16 @@ void TestLevelCodeFile::readBackAfterRewrite()
     QCOMPARE(loadCodeFromFile(), readBack);
 }
 
-void TestLevelCodeFile::missingFileReadsEmptyAndIsCreatedEmpty()
+// A launcher started in the wrong folder makes no file there: an empty one could hold no code.
+void TestLevelCodeFile::missingFileReadsEmptyAndIsNotMade()
 {
     WorkingDirectory dir;
+    QCOMPARE(readStoredCode().error, FileError::NotFound);
     QCOMPARE(loadCodeFromFile(), QString());
-    writeCodeToFile(QStringLiteral("77"));
-    QVERIFY(QFileInfo(levelCodeFileName).isFile());
-    QCOMPARE(readBytes(levelCodeFileName), QByteArray());
+    const StoreResult result = writeCodeToFile(QStringLiteral("77"));
+    QCOMPARE(result.outcome, StoreResult::Outcome::NotStored);
+    QCOMPARE(result.error, FileError::NotFound);
+    QCOMPARE(folderEntries(dir.path()), QStringList());
 }
 
 void TestLevelCodeFile::directoryInPlaceOfFile()
@@ -265,30 +273,169 @@ void TestLevelCodeFile::directoryInPlaceOfFile()
 
 namespace {
 
-// What stands where the launcher looks for the file, and how it is set up there.
-enum class Setup
+constexpr uint playerId = 65534;
+constexpr uint otherAccountId = 65533;
+constexpr QFile::Permissions readWriteForAll = QFile::Permissions(0x6666);
+constexpr QFile::Permissions readOnlyForAll = QFile::Permissions(0x4444);
+constexpr QFile::Permissions writeOnlyForAll = QFile::Permissions(0x2222);
+constexpr QFile::Permissions ownerReadsAndWritesGroupReads
+    = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+// A folder that only its owner, root, may add files to.
+constexpr QFile::Permissions ownerAddsFiles = QFile::Permissions(0x7755);
+
+// A game folder for one row: the launcher looks for the file at path, in workFolder.
+struct Place
 {
-    File, // a regular file anybody may read and write
-    Missing,
-    Directory,
-    Symlink, // a link to a regular file beside it
-    DanglingSymlink,
-    ReadOnly,
-    Unreadable,
-    OwnerOnly, // readable and writable by its owner and read by its group only
-    LockedFolder, // the folder takes no new file, the file is writable
-    StickyFolder, // a shared folder (1777), the file writable but another account's
-    PlayerOwned, // the player's file, rewritten by root
-    Fifo,
-    LinkToZeroDevice,
-    LinkToRandomDevice,
-    DeviceNode, // a device node of the test's own, rewritten by root
-    HeldLock, // a file that another program holds locked
-    OthersLinkInSharedFolder, // another account's link in a folder anybody may write to
-    AccessList, // the player's file with an access list and an extended attribute
-    HardLink, // the player's file, with a second name
-    Sparse // a sparse file of 100 GB
+    QString folder; // anybody may write to it
+    QString workFolder; // where the launcher runs; the folder unless a row says otherwise
+    QString path; // the level-code file's name in workFolder
+    QString file; // the regular file that the rewrite is to change, where there is one
+    bool holdLock = false; // another program holds the file locked
+    QString skipped; // why the row cannot be set up here
 };
+
+// Lays out one row's files in place; false where that fails.
+using Layout = std::function<bool(Place *place, const QByteArray &content)>;
+
+bool run(const QStringList &command)
+{
+    QProcess process;
+    process.start(command.first(), command.mid(1));
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+bool chownTo(const QString &path, uint id)
+{
+    return lchown(QFile::encodeName(path).constData(), id, id) == 0;
+}
+
+Layout fileWith(QFile::Permissions permissions)
+{
+    return [permissions](Place *place, const QByteArray &content) {
+        return writeBytes(place->file, content)
+            && QFile::setPermissions(place->file, permissions);
+    };
+}
+
+Layout readWriteFile()
+{
+    return fileWith(readWriteForAll);
+}
+
+// A link in the file's place to a file beside it, owned by the given account.
+Layout linkOwnedBy(uint owner)
+{
+    return [owner](Place *place, const QByteArray &content) {
+        place->file = place->folder + QLatin1String("/real.conf");
+        return readWriteFile()(place, content)
+            && QFile::link(QStringLiteral("real.conf"), place->path)
+            && chownTo(place->path, owner);
+    };
+}
+
+Layout then(const Layout &first, const std::function<bool(Place *)> &next)
+{
+    return [first, next](Place *place, const QByteArray &content) {
+        return first(place, content) && next(place);
+    };
+}
+
+bool folderTakesNoFile(Place *place)
+{
+    return QFile::setPermissions(place->folder, ownerAddsFiles);
+}
+
+bool stickyFolder(Place *place)
+{
+    return chmod(QFile::encodeName(place->folder).constData(), 01777) == 0;
+}
+
+bool playerOwned(Place *place)
+{
+    return chownTo(place->file, playerId);
+}
+
+bool heldLocked(Place *place)
+{
+    place->holdLock = true;
+    return true;
+}
+
+bool secondName(Place *place)
+{
+    return link(QFile::encodeName(place->file).constData(),
+               QFile::encodeName(place->folder + QLatin1String("/other.conf")).constData())
+        == 0;
+}
+
+bool accessListAndAttribute(Place *place)
+{
+    if (!QFile::setPermissions(place->file, ownerReadsAndWritesGroupReads))
+        return false;
+    if (!run({ QStringLiteral("setfacl"), QStringLiteral("-m"),
+            QStringLiteral("u:%1:rw").arg(otherAccountId), place->file })
+        || !run({ QStringLiteral("setfattr"), QStringLiteral("-n"), QStringLiteral("user.origin"),
+            QStringLiteral("-v"), QStringLiteral("installer"), place->file })) {
+        place->skipped = QStringLiteral(
+            "setfacl and setfattr (acl, attr) are needed, on a file system with access lists");
+    }
+    return true;
+}
+
+bool sparse100GB(Place *place, const QByteArray &)
+{
+    QFile sparse(place->path);
+    return sparse.open(QIODevice::WriteOnly) && sparse.resize(100LL << 30)
+        && QFile::setPermissions(place->path, readWriteForAll);
+}
+
+// The game folder's name is not valid UTF-8: the launcher runs in it through a link whose name
+// is, and the file's real path holds the name as it is.
+bool nonUtf8Folder(Place *place, const QByteArray &content)
+{
+    const QByteArray real = QFile::encodeName(place->folder) + "/Spiele f\xfcr DOS";
+    if (mkdir(real.constData(), 0777) != 0 || chmod(real.constData(), 0777) != 0)
+        return false;
+    place->workFolder = place->folder + QLatin1String("/game-link");
+    if (symlink(real.constData(), QFile::encodeName(place->workFolder).constData()) != 0)
+        return false;
+    place->path = place->workFolder + QLatin1Char('/') + levelCodeFileName;
+    place->file = place->path;
+    return readWriteFile()(place, content);
+}
+
+// The link in the file's place leads, through a folder whose name is not valid UTF-8, to the
+// file itself.
+bool linkIntoNonUtf8Folder(Place *place, const QByteArray &content)
+{
+    const QByteArray real = QFile::encodeName(place->folder) + "/Spiele f\xfcr DOS";
+    if (mkdir(real.constData(), 0777) != 0 || chmod(real.constData(), 0777) != 0)
+        return false;
+    // The file is reached through the link: its own name cannot be written as text.
+    const QByteArray target = "Spiele f\xfcr DOS/real.conf";
+    const int fd = open((real + "/real.conf").constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const bool written = fd >= 0 && write(fd, content.constData(), size_t(content.size()))
+        == ssize_t(content.size());
+    return fd >= 0 && fchmod(fd, 0666) == 0 && close(fd) == 0 && written
+        && symlink(target.constData(), QFile::encodeName(place->path).constData()) == 0;
+}
+
+// The player's link leads to another account's link in a shared folder, which leads on to a
+// file of the player's: the second link may have been put there to lead the player's writes.
+bool chainThroughOthersLink(Place *place, const QByteArray &content)
+{
+    const QString shared = place->folder + QLatin1String("/shared");
+    const QString victim = place->folder + QLatin1String("/victim");
+    place->file = victim + QLatin1String("/notes.txt");
+    return QDir().mkdir(shared) && QFile::setPermissions(shared, QFile::Permissions(0x7777))
+        && QDir().mkdir(victim) && readWriteFile()(place, content)
+        && QFile::link(QStringLiteral("../victim/notes.txt"),
+            shared + QLatin1Char('/') + levelCodeFileName)
+        && chownTo(shared + QLatin1Char('/') + levelCodeFileName, otherAccountId)
+        && QFile::link(QStringLiteral("shared/") + levelCodeFileName, place->path)
+        && chownTo(place->path, playerId);
+}
 
 // What getfacl and getfattr say of a file's access list and attributes; empty where they are
 // not installed.
@@ -306,14 +453,6 @@ QByteArray accessOf(const QString &path)
         all += process.readAllStandardOutput();
     }
     return all;
-}
-
-bool run(const QStringList &command)
-{
-    QProcess process;
-    process.start(command.first(), command.mid(1));
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
 }
 
 QString kindOf(const QString &path)
@@ -338,19 +477,29 @@ uint ownerOf(const QString &path)
     return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_uid : uint(-1);
 }
 
+// The names in a folder, but for the copy of the level-code tool that runs there.
+void addFolderNamesOf(const QString &folder, QStringList *names)
+{
+    for (const QString &name : folderEntries(folder)) {
+        if (name != QLatin1String("levelcodetool"))
+            *names << name;
+    }
+}
+
 } // namespace
 
-Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(Layout)
 Q_DECLARE_METATYPE(RunAs)
 
 void TestLevelCodeFile::whatIsInTheFilesPlace_data()
 {
-    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<Layout>("layout");
+    // Rows that lay out files of other accounts need root.
+    QTest::addColumn<bool>("needsRoot");
     QTest::addColumn<RunAs>("runAs");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("code");
-    // What the regular file holds after a rewrite with the code 77; not checked where nothing
-    // regular is there.
+    // What the regular file holds after a rewrite with the code 77.
     QTest::addColumn<QByteArray>("after");
     // What the rewrite says of itself.
     QTest::addColumn<QByteArray>("result");
@@ -358,234 +507,223 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     const RunAs player = RunAs::Unprivileged;
     const QByteArray plain("  zelkor 5\n");
     const QByteArray rewritten("zelkor 77\n");
+    const QString five = QStringLiteral("5");
+    const QByteArray stored("stored: none");
 
-    QTest::newRow("crlf") << Setup::File << player << QByteArray("a\r\nzelkor 5\r\n")
-                          << QStringLiteral("5") << QByteArray("a\nzelkor 77\n")
-                          << QByteArray("stored: none");
+    QTest::newRow("crlf") << readWriteFile() << false << player
+                          << QByteArray("a\r\nzelkor 5\r\n") << five << QByteArray("a\nzelkor 77\n")
+                          << stored;
     QTest::newRow("utf-8 byte-order mark")
-        << Setup::File << player << QByteArray("\xEF\xBB\xBFzelkor 5\n") << QStringLiteral("5")
-        << QByteArray("\xEF\xBB\xBFzelkor 77\n") << QByteArray("stored: none");
-    QTest::newRow("utf-16 byte-order mark") << Setup::File << player
-                                            << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
-                                                          "5\0\n",
-                                                   20)
-                                            << QStringLiteral("5")
-                                            << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
-                                                          "7\0"
-                                                          "7\0\n",
-                                                   22)
-                                            << QByteArray("stored: none");
-    QTest::newRow("empty file") << Setup::File << player << QByteArray() << QString()
+        << readWriteFile() << false << player << QByteArray("\xEF\xBB\xBFzelkor 5\n") << five
+        << QByteArray("\xEF\xBB\xBFzelkor 77\n") << stored;
+    QTest::newRow("utf-16 byte-order mark")
+        << readWriteFile() << false << player
+        << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
+                      "5\0\n",
+               20)
+        << five
+        << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
+                      "7\0"
+                      "7\0\n",
+               22)
+        << stored;
+    QTest::newRow("empty file") << readWriteFile() << false << player << QByteArray() << QString()
                                 << QByteArray() << QByteArray("no level-code line: none");
-    QTest::newRow("missing file, created empty")
-        << Setup::Missing << player << QByteArray() << QString() << QByteArray()
-        << QByteArray("no level-code line: none");
-    QTest::newRow("directory") << Setup::Directory << player << QByteArray() << QString()
-                               << QByteArray() << QByteArray("not stored: not regular");
+    QTest::newRow("missing file: not made")
+        << Layout([](Place *, const QByteArray &) { return true; }) << false << player
+        << QByteArray() << QString() << QByteArray() << QByteArray("not stored: not found");
+    QTest::newRow("missing file in a folder that takes no new file: not made")
+        << Layout([](Place *place, const QByteArray &) { return folderTakesNoFile(place); })
+        << false << player << QByteArray() << QString() << QByteArray()
+        << QByteArray("not stored: not found");
     QTest::newRow("symlink followed, kept")
-        << Setup::Symlink << player << plain << QStringLiteral("5") << rewritten
-        << QByteArray("stored: none");
-    QTest::newRow("dangling symlink left alone")
-        << Setup::DanglingSymlink << player << QByteArray() << QString() << QByteArray()
-        << QByteArray("not stored: not regular");
-    QTest::newRow("read-only file") << Setup::ReadOnly << player << plain << QStringLiteral("5")
-                                    << plain << QByteArray("not stored: permission denied");
+        << linkOwnedBy(0) << false << player << plain << five << rewritten << stored;
+    QTest::newRow("read-only file") << fileWith(readOnlyForAll) << false << player << plain
+                                    << five << plain
+                                    << QByteArray("not stored: permission denied");
     QTest::newRow("unreadable file left untouched")
-        << Setup::Unreadable << player << plain << QString() << plain
+        << fileWith(writeOnlyForAll) << false << player << plain << QString() << plain
         << QByteArray("not stored: permission denied");
-    QTest::newRow("permissions kept")
-        << Setup::OwnerOnly << RunAs::Caller << plain << QStringLiteral("5") << rewritten
-        << QByteArray("stored: none");
+    QTest::newRow("permissions kept") << fileWith(ownerReadsAndWritesGroupReads) << false
+                                      << RunAs::Caller << plain << five << rewritten << stored;
     QTest::newRow("folder takes no new file: written in place")
-        << Setup::LockedFolder << player << plain << QStringLiteral("5") << rewritten
-        << QByteArray("stored: none");
+        << then(readWriteFile(), folderTakesNoFile) << false << player << plain << five
+        << rewritten << stored;
     QTest::newRow("sticky folder, another's file: written in place")
-        << Setup::StickyFolder << player << plain << QStringLiteral("5") << rewritten
-        << QByteArray("stored: none");
+        << then(readWriteFile(), stickyFolder) << true << player << plain << five << rewritten
+        << stored;
     QTest::newRow("rewritten by root: owner kept")
-        << Setup::PlayerOwned << RunAs::Caller << plain << QStringLiteral("5") << rewritten
-        << QByteArray("stored: none");
-    QTest::newRow("fifo") << Setup::Fifo << player << QByteArray() << QString() << QByteArray()
-                          << QByteArray("not stored: not regular");
-    QTest::newRow("link to /dev/zero")
-        << Setup::LinkToZeroDevice << player << QByteArray() << QString() << QByteArray()
-        << QByteArray("not stored: not regular");
-    QTest::newRow("link to /dev/urandom")
-        << Setup::LinkToRandomDevice << player << QByteArray() << QString() << QByteArray()
-        << QByteArray("not stored: not regular");
-    QTest::newRow("device node, rewritten by root")
-        << Setup::DeviceNode << RunAs::Caller << QByteArray() << QString() << QByteArray()
-        << QByteArray("not stored: not regular");
+        << then(readWriteFile(), playerOwned) << true << RunAs::Caller << plain << five
+        << rewritten << stored;
+    // The same code by the rule that fills the entry: no need to change the file.
     QTest::newRow("read-only file holding the code already")
-        << Setup::ReadOnly << player << QByteArray("  zelkor 77\n") << QStringLiteral("77")
-        << QByteArray("  zelkor 77\n") << QByteArray("already stored: permission denied");
+        << fileWith(readOnlyForAll) << false << player << QByteArray("  zelkor 77\n")
+        << QStringLiteral("77") << QByteArray("  zelkor 77\n")
+        << QByteArray("already stored: permission denied");
+    QTest::newRow("read-only file holding the code already, its line in capitals")
+        << fileWith(readOnlyForAll) << false << player << QByteArray("ZELKOR 77\n")
+        << QStringLiteral("77") << QByteArray("ZELKOR 77\n")
+        << QByteArray("already stored: permission denied");
+    QTest::newRow("read-only file holding the code already after another word")
+        << fileWith(readOnlyForAll) << false << player << QByteArray("zelkor -level 77\n")
+        << QStringLiteral("77") << QByteArray("zelkor -level 77\n")
+        << QByteArray("already stored: permission denied");
+    QTest::newRow("held locked by another program: given up, the code judged")
+        << then(readWriteFile(), heldLocked) << false << player << QByteArray("zelkor 77\n")
+        << QStringLiteral("77") << QByteArray("zelkor 77\n")
+        << QByteArray("already stored: in use");
     QTest::newRow("held locked by another program: given up")
-        << Setup::HeldLock << player << plain << QStringLiteral("5") << plain
+        << then(readWriteFile(), heldLocked) << false << player << plain << five << plain
         << QByteArray("not stored: in use");
     QTest::newRow("another account's link in a shared folder: not followed")
-        << Setup::OthersLinkInSharedFolder << player << plain << QString() << plain
+        << linkOwnedBy(otherAccountId) << true << player << plain << QString() << plain
         << QByteArray("not stored: unsafe link");
+    QTest::newRow("another account's link further down a chain: not followed")
+        << Layout(chainThroughOthersLink) << true << player << QByteArray("\tnotes\n")
+        << QString() << QByteArray("\tnotes\n") << QByteArray("not stored: unsafe link");
     QTest::newRow("access list and attribute kept")
-        << Setup::AccessList << player << plain << QStringLiteral("5") << rewritten
-        << QByteArray("stored: none");
+        << then(then(readWriteFile(), playerOwned), accessListAndAttribute) << true << player
+        << plain << five << rewritten << stored;
     QTest::newRow("second name: written in place")
-        << Setup::HardLink << player << plain << QStringLiteral("5") << rewritten
-        << QByteArray("stored: none");
-    QTest::newRow("sparse 100 GB: too large")
-        << Setup::Sparse << player << QByteArray() << QString() << QByteArray()
-        << QByteArray("not stored: too large");
+        << then(then(readWriteFile(), playerOwned), secondName) << true << player << plain
+        << five << rewritten << stored;
+    QTest::newRow("sparse 100 GB: too large") << Layout(sparse100GB) << false << player
+                                              << QByteArray() << QString() << QByteArray()
+                                              << QByteArray("not stored: too large");
+    QTest::newRow("folder name not valid UTF-8")
+        << Layout(nonUtf8Folder) << false << player << plain << five << rewritten << stored;
+    QTest::newRow("link into a folder whose name is not valid UTF-8")
+        << Layout(linkIntoNonUtf8Folder) << false << player << plain << five << rewritten
+        << stored;
 }
 
 // Every row reads and rewrites in a process of its own, most as a player without privileges,
 // so that permissions apply and a crash or a hang shows as a failed row.
 void TestLevelCodeFile::whatIsInTheFilesPlace()
 {
-    QFETCH(Setup, setup);
+    QFETCH(Layout, layout);
+    QFETCH(bool, needsRoot);
     QFETCH(RunAs, runAs);
     QFETCH(QByteArray, content);
     QFETCH(QString, code);
     QFETCH(QByteArray, after);
     QFETCH(QByteArray, result);
-
-    const uint player = 65534;
-    const uint other = 65533;
-    const bool needsRoot = setup == Setup::PlayerOwned || setup == Setup::DeviceNode
-        || setup == Setup::StickyFolder || setup == Setup::OthersLinkInSharedFolder
-        || setup == Setup::AccessList || setup == Setup::HardLink;
     if (needsRoot && geteuid() != 0)
         QSKIP("needs root, to set up files of another account");
 
     QTemporaryDir root;
-    const QString folder = openFolder(root);
-    const QString path = folder + QLatin1Char('/') + levelCodeFileName;
-    const QString target = folder + QLatin1String("/real.conf");
-    QString file = path;
-    const QFile::Permissions all = QFile::Permissions(0x6666);
-    switch (setup) {
-    case Setup::Missing:
-        break;
-    case Setup::Directory:
-        QVERIFY(QDir().mkdir(path));
-        break;
-    case Setup::Symlink:
-        file = target;
-        QVERIFY(writeBytes(file, content));
-        QVERIFY(QFile::setPermissions(file, all));
-        QVERIFY(QFile::link(QStringLiteral("real.conf"), path));
-        break;
-    case Setup::DanglingSymlink:
-        QVERIFY(QFile::link(QStringLiteral("real.conf"), path));
-        break;
-    case Setup::Fifo:
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0666), 0);
-        break;
-    case Setup::LinkToZeroDevice:
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-        break;
-    case Setup::LinkToRandomDevice:
-        QVERIFY(QFile::link(QStringLiteral("/dev/urandom"), path));
-        break;
-    case Setup::OthersLinkInSharedFolder:
-        file = target;
-        QVERIFY(writeBytes(file, content));
-        QVERIFY(QFile::setPermissions(file, all));
-        QVERIFY(QFile::link(QStringLiteral("real.conf"), path));
-        QCOMPARE(lchown(QFile::encodeName(path).constData(), other, other), 0);
-        break;
-    case Setup::Sparse: {
-        QFile sparse(path);
-        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(100LL << 30));
-        QVERIFY(QFile::setPermissions(path, all));
-        break;
-    }
-    case Setup::DeviceNode:
-        // The zero device's numbers, in the test's own folder.
-        if (mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
-            QSKIP("cannot make a device node here (a folder mounted nodev?)");
-        break;
-    default:
-        QVERIFY(writeBytes(file, content));
-        QVERIFY(QFile::setPermissions(file,
-            setup == Setup::ReadOnly         ? QFile::Permissions(0x4444)
-                : setup == Setup::Unreadable ? QFile::Permissions(0x2222)
-                : setup == Setup::OwnerOnly
-                ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                : all));
-    }
-    if (setup == Setup::LockedFolder)
-        QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
-    if (setup == Setup::StickyFolder)
-        QCOMPARE(chmod(QFile::encodeName(folder).constData(), 01777), 0);
-    if (setup == Setup::PlayerOwned || setup == Setup::AccessList || setup == Setup::HardLink)
-        QCOMPARE(chown(QFile::encodeName(file).constData(), player, player), 0);
-    if (setup == Setup::HardLink)
-        QCOMPARE(link(QFile::encodeName(file).constData(),
-                     QFile::encodeName(folder + QLatin1String("/other.conf")).constData()),
-            0);
-    if (setup == Setup::AccessList) {
-        QVERIFY(
-            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-        if (!run({ QStringLiteral("setfacl"), QStringLiteral("-m"),
-                QStringLiteral("u:%1:rw").arg(other), file })
-            || !run(
-                { QStringLiteral("setfattr"), QStringLiteral("-n"), QStringLiteral("user.origin"),
-                    QStringLiteral("-v"), QStringLiteral("installer"), file })) {
-            QSKIP(
-                "setfacl and setfattr (acl, attr) are needed, on a file system with access lists");
-        }
-    }
+    Place place;
+    place.folder = openFolder(root);
+    place.workFolder = place.folder;
+    place.path = place.folder + QLatin1Char('/') + levelCodeFileName;
+    place.file = place.path;
+    QVERIFY(layout(&place, content));
+    if (!place.skipped.isEmpty())
+        QSKIP(qPrintable(place.skipped));
     QProcess holder;
-    if (setup == Setup::HeldLock) {
+    if (place.holdLock) {
         QString skipped;
         QByteArray error;
-        QStringList command = levelCodeToolCommand(folder,
+        QStringList command = levelCodeToolCommand(place.workFolder,
             { QStringLiteral("lock"), QStringLiteral("60") }, RunAs::Caller, {}, &skipped, &error);
         QVERIFY2(!command.isEmpty(), error.constData());
-        holder.setWorkingDirectory(folder);
+        holder.setWorkingDirectory(place.workFolder);
         holder.start(command.takeFirst(), command);
         QVERIFY(holder.waitForReadyRead(10000));
         QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
     }
-    const QByteArray access = setup == Setup::AccessList ? accessOf(file) : QByteArray();
-    const QString kind = kindOf(path);
-    const QFile::Permissions permissions = QFileInfo(file).permissions();
-    const uint owner = ownerOf(file);
-    QStringList entries = folderEntries(folder);
+    const bool regular = QFileInfo(place.file).isFile();
+    const QByteArray access = regular ? accessOf(place.file) : QByteArray();
+    const QString kind = kindOf(place.path);
+    const QFile::Permissions permissions = QFileInfo(place.file).permissions();
+    const uint owner = ownerOf(place.file);
+    const qint64 size = QFileInfo(place.file).size();
+    QStringList entries;
+    addFolderNamesOf(place.folder, &entries);
+    addFolderNamesOf(QFileInfo(place.file).path(), &entries);
 
-    RUN_TOOL(read, runAs, folder, { QStringLiteral("read") });
+    RUN_TOOL(read, runAs, place.workFolder, { QStringLiteral("read") });
     QCOMPARE(QString::fromUtf8(read.output), code + QLatin1Char('\n'));
-    RUN_TOOL(written, runAs, folder, { QStringLiteral("write"), QStringLiteral("77") });
+    RUN_TOOL(written, runAs, place.workFolder, { QStringLiteral("write"), QStringLiteral("77") });
     QCOMPARE(written.output, result + '\n');
     holder.kill();
     holder.waitForFinished();
 
-    if (setup == Setup::Missing) {
-        QCOMPARE(kindOf(path), QStringLiteral("file"));
-        entries << levelCodeFileName;
-        entries.sort();
-    } else {
-        QCOMPARE(kindOf(path), kind);
-    }
-    if (setup == Setup::Missing) {
-        QCOMPARE(readBytes(file), after);
-    } else if (setup == Setup::Sparse) {
-        QCOMPARE(QFileInfo(path).size(), 100LL << 30);
-    } else if (kind == QLatin1String("file") || setup == Setup::Symlink
-        || setup == Setup::OthersLinkInSharedFolder) {
-        QCOMPARE(readBytes(file), after);
-        QCOMPARE(QFileInfo(file).permissions(), permissions);
+    QCOMPARE(kindOf(place.path), kind);
+    if (size > maxLevelCodeFileSize) {
+        QCOMPARE(QFileInfo(place.file).size(), size);
+    } else if (regular) {
+        QCOMPARE(readBytes(place.file), after);
+        QCOMPARE(QFileInfo(place.file).permissions(), permissions);
+        QCOMPARE(accessOf(place.file), access);
         // A player cannot give a new file away; root and a rewrite in place keep the owner.
-        if (runAs == RunAs::Caller || setup == Setup::LockedFolder
-            || setup == Setup::StickyFolder) {
-            QCOMPARE(ownerOf(file), owner);
+        if (runAs == RunAs::Caller || owner == playerId
+            || QFileInfo(place.folder).permissions() != QFile::Permissions(0x7777)) {
+            QCOMPARE(ownerOf(place.file), owner);
         }
-        if (setup == Setup::AccessList)
-            QCOMPARE(accessOf(file), access);
-        if (setup == Setup::HardLink)
-            QCOMPARE(readBytes(folder + QLatin1String("/other.conf")), after);
+        const QString otherName = place.folder + QLatin1String("/other.conf");
+        if (QFileInfo::exists(otherName))
+            QCOMPARE(readBytes(otherName), after);
     }
     // No file is made anywhere else, not even at a link's target, and none is left behind.
-    QCOMPARE(folderEntries(folder), entries);
+    QStringList entriesAfter;
+    addFolderNamesOf(place.folder, &entriesAfter);
+    addFolderNamesOf(QFileInfo(place.file).path(), &entriesAfter);
+    QCOMPARE(entriesAfter, entries);
+}
+
+// Whatever stands in the file's place that is not a regular file, or a link to one, reads as
+// no code and is left as it is; nothing blocks on opening it.
+void TestLevelCodeFile::notRegularInTheFilesPlace_data()
+{
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<RunAs>("runAs");
+
+    const auto linkTo = [](const QString &target) {
+        return Layout([target](Place *place, const QByteArray &) {
+            return QFile::link(target, place->path);
+        });
+    };
+    QTest::newRow("directory") << Layout([](Place *place, const QByteArray &) {
+        return QDir().mkdir(place->path);
+    }) << RunAs::Unprivileged;
+    QTest::newRow("dangling symlink") << linkTo(QStringLiteral("real.conf")) << RunAs::Unprivileged;
+    QTest::newRow("fifo") << Layout([](Place *place, const QByteArray &) {
+        return mkfifo(QFile::encodeName(place->path).constData(), 0666) == 0;
+    }) << RunAs::Unprivileged;
+    QTest::newRow("link to /dev/zero") << linkTo(QStringLiteral("/dev/zero")) << RunAs::Unprivileged;
+    QTest::newRow("link to /dev/urandom")
+        << linkTo(QStringLiteral("/dev/urandom")) << RunAs::Unprivileged;
+    // The zero device's numbers, in the test's own folder; only root may make it.
+    QTest::newRow("device node, rewritten by root") << Layout([](Place *place, const QByteArray &) {
+        if (mknod(QFile::encodeName(place->path).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+            place->skipped = QStringLiteral("cannot make a device node here (not root, or nodev)");
+        return true;
+    }) << RunAs::Caller;
+}
+
+void TestLevelCodeFile::notRegularInTheFilesPlace()
+{
+    QFETCH(Layout, layout);
+    QFETCH(RunAs, runAs);
+
+    QTemporaryDir root;
+    Place place;
+    place.folder = openFolder(root);
+    place.workFolder = place.folder;
+    place.path = place.folder + QLatin1Char('/') + levelCodeFileName;
+    QVERIFY(layout(&place, QByteArray()));
+    if (!place.skipped.isEmpty())
+        QSKIP(qPrintable(place.skipped));
+    const QString kind = kindOf(place.path);
+    const QStringList entries = folderEntries(place.folder);
+
+    RUN_TOOL(read, runAs, place.folder, { QStringLiteral("read") });
+    QCOMPARE(read.output, QByteArray("\n"));
+    RUN_TOOL(written, runAs, place.folder, { QStringLiteral("write"), QStringLiteral("77") });
+    QCOMPARE(written.output, QByteArray("not stored: not regular\n"));
+    QCOMPARE(kindOf(place.path), kind);
+    QCOMPARE(folderEntries(place.folder), entries);
 }
 
 // The link in the file's place is put to another file of the player's while the rewrite reads

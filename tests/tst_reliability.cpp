@@ -151,7 +151,7 @@ void TestReliability::interruptedRewrite()
     QVERIFY2(dies ? interrupted.finished && interrupted.crashed : interrupted.succeeded(),
         interrupted.errors.constData());
     if (!dies)
-        QCOMPARE(interrupted.output, QByteArray("not stored: no room\n"));
+        QCOMPARE(interrupted.output, QByteArray("not stored: size limit\n"));
     QCOMPARE(readBytes(file), before);
     QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
 

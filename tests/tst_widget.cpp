@@ -24,7 +24,8 @@ private slots:
     void entryHoldsCodeFromFile();
     void typingReplacesTheStoredCode();
     void returnInEntryStartsNothing();
-    void pastedLinesStayOnTheCodeLine();
+    void codeIsOneWord_data();
+    void codeIsOneWord();
     void closingEndsTheEventLoopWithZero();
     void iconShowsTheArtwork_data();
     void iconShowsTheArtwork();
@@ -152,10 +153,33 @@ void TestWidget::returnInEntryStartsNothing()
     QCOMPARE(readBytes(levelCodeFileName), QByteArray("  zelkor 12\n"));
 }
 
-// A code pasted with line breaks is stored on the level-code line: the emulator would run any
-// further line as a command.
-void TestWidget::pastedLinesStayOnTheCodeLine()
+void TestWidget::codeIsOneWord_data()
 {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("entry");
+
+    QTest::newRow("typed with a blank") << QStringLiteral("12 34") << QString()
+                                        << QStringLiteral("1234");
+    QTest::newRow("typed with a tab and blanks around")
+        << QStringLiteral(" 12\t34 ") << QString() << QStringLiteral("1234");
+    QTest::newRow("pasted with a blank") << QString() << QStringLiteral("AB 12")
+                                         << QStringLiteral("AB12");
+    // The emulator would run any further line as a command.
+    QTest::newRow("pasted with line breaks")
+        << QString() << QStringLiteral("34\nmount c /\r\nc:") << QStringLiteral("34mountc/c:");
+    QTest::newRow("pasted with a no-break space")
+        << QString() << QStringLiteral("12\u00a034") << QStringLiteral("1234");
+}
+
+// A level code is one word: what is stored, what the entry shows next time and what the game
+// reads are the same code.
+void TestWidget::codeIsOneWord()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, entry);
+
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, "[autoexec]\nzelkor 12\nexit\n"));
     Widget window;
@@ -164,14 +188,21 @@ void TestWidget::pastedLinesStayOnTheCodeLine()
     auto *button = window.findChild<QPushButton *>();
     QVERIFY(edit && button);
 
-    QApplication::clipboard()->setText(QStringLiteral("34\nmount c /\r\nc:"));
     edit->selectAll();
-    edit->paste();
+    if (!typed.isEmpty())
+        QTest::keyClicks(edit, typed);
+    if (!pasted.isEmpty()) {
+        QApplication::clipboard()->setText(pasted);
+        edit->paste();
+    }
+    QCOMPARE(edit->text(), entry);
     ModalBoxWatcher watcher;
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(watcher.boxes.size(), 1);
-    QCOMPARE(
-        readBytes(levelCodeFileName), QByteArray("[autoexec]\nzelkor 34 mount c /  c:\nexit\n"));
+    QCOMPARE(readBytes(levelCodeFileName),
+        "[autoexec]\nzelkor " + entry.toUtf8() + "\nexit\n");
+
+    Widget next;
+    QCOMPARE(next.findChild<QLineEdit *>()->text(), entry);
 }
 
 void TestWidget::closingEndsTheEventLoopWithZero()

@@ -1,0 +1,62 @@
+#ifndef FILEREWRITE_H
+#define FILEREWRITE_H
+
+#include "platformfile.h"
+
+#include <QByteArray>
+#include <QFile>
+
+class QString;
+
+// Reads the regular file at path whole, but never more than one byte past maxSize, whatever is
+// there: a larger file is TooLarge.
+FileError readRegularFile(const QString &path, qint64 maxSize, QByteArray *bytes);
+
+// A regular file, read whole and held under an exclusive lock until new content takes its
+// place: the safe write to disk, which knows nothing of what the file holds.
+class FileRewrite
+{
+public:
+    explicit FileRewrite(qint64 maxSize);
+
+    // Opens, locks and reads the file at path (see openRegularFile()).
+    FileError open(const QString &path);
+    const QByteArray &content() const { return old; }
+
+    // Puts content in the file's place, each write checked as the system makes it: as a
+    // complete new file where that can be done without changing who may use it, or else
+    // written in place. Where it fails, the file is as it was.
+    FileError replaceContent(const QByteArray &content);
+
+private:
+    enum class Strategy
+    {
+        Replace, // a complete new file beside the old one takes its place
+        InPlace // the file itself is overwritten, growing first so that a full disk stops it
+    };
+    // Where a replacement stopped, which decides whether writing in place may follow.
+    enum class Stage
+    {
+        Done,
+        CreateBeside, // the folder takes no new file
+        KeepAccess, // the new file could not have the old one's owner, attributes or names
+        Write, // the new file could not be written whole: nothing is stored
+        PutInPlace // the new file may not take the old one's place
+    };
+    struct Failure
+    {
+        Stage stage;
+        FileError error;
+    };
+
+    static bool writesInPlaceAfter(Stage stage);
+    Failure replace(const QByteArray &content);
+    FileError writeInPlace(const QByteArray &content);
+
+    qint64 maxSize;
+    QFile file;
+    FileLocation location;
+    QByteArray old;
+};
+
+#endif // FILEREWRITE_H

@@ -1,0 +1,21 @@
+#include "levelcodevalidator.h"
+
+LevelCodeValidator::LevelCodeValidator(QObject *parent)
+    : QValidator(parent)
+{
+}
+
+QValidator::State LevelCodeValidator::validate(QString &input, int &position) const
+{
+    const int cursor = position;
+    QString word;
+    word.reserve(input.size());
+    for (int i = 0; i < input.size(); ++i) {
+        if (!input.at(i).isSpace())
+            word += input.at(i);
+        else if (i < cursor)
+            --position;
+    }
+    input = word;
+    return Acceptable;
+}

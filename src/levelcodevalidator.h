@@ -1,0 +1,19 @@
+#ifndef LEVELCODEVALIDATOR_H
+#define LEVELCODEVALIDATOR_H
+
+#include <QValidator>
+
+// A level code is one word: the game reads the first word of its line, the entry the last one.
+// Blanks and line breaks, typed or pasted, are left out, so that the code stored, the code the
+// entry shows next time and the code the game reads are the same.
+class LevelCodeValidator : public QValidator
+{
+    Q_OBJECT
+
+public:
+    explicit LevelCodeValidator(QObject *parent = nullptr);
+
+    State validate(QString &input, int &position) const override;
+};
+
+#endif // LEVELCODEVALIDATOR_H

@@ -1,0 +1,471 @@
+#include "platformfile.h"
+
+#include "retrywait.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QString>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef Q_OS_LINUX
+#    include <sys/xattr.h>
+#endif
+
+struct FileLocation::Data
+{
+    Data() = default;
+    Data(const Data &) = delete;
+    Data &operator=(const Data &) = delete;
+    ~Data()
+    {
+        if (folder >= 0)
+            close(folder);
+    }
+
+    int folder = -1; // the folder that holds the file, opened as a place to look names up
+    QByteArray name;
+};
+
+FileLocation::FileLocation()
+    : d(std::make_unique<Data>())
+{
+}
+FileLocation::~FileLocation() = default;
+FileLocation::FileLocation(FileLocation &&other) noexcept = default;
+FileLocation &FileLocation::operator=(FileLocation &&other) noexcept = default;
+
+bool FileLocation::isValid() const
+{
+    return d && d->folder >= 0 && !d->name.isEmpty();
+}
+
+QString systemPath(const QString &path)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+namespace {
+
+// How often an open starts again because the file was replaced while it was being opened.
+constexpr int openAttempts = 20;
+// How many links a chain may have, as the kernel allows.
+constexpr int maxLinks = 40;
+
+#ifdef O_PATH
+constexpr int folderLookupFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int folderLookupFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the folder part of path, looked up from base, and gives the last part in *name.
+int openFolderOf(int base, const QByteArray &path, QByteArray *name)
+{
+    const int slash = path.lastIndexOf('/');
+    *name = path.mid(slash + 1);
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/")
+                                                                        : path.left(slash);
+    return openat(base, folder.constData(), folderLookupFlags);
+}
+
+// A link that another account owns, in a folder that others may write to, may have been put
+// there to lead the player's writes elsewhere; it is not followed (the kernel's rule for
+// shared sticky folders, fs.protected_symlinks, applied to every shared folder).
+bool mayFollow(int folder, const struct stat &link)
+{
+    if (link.st_uid == geteuid() || link.st_uid == 0)
+        return true;
+    struct stat status;
+    return fstat(folder, &status) == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+QByteArray linkTarget(int folder, const QByteArray &name, qint64 size)
+{
+    QByteArray target(int(qMax<qint64>(size, 255) + 1), '\0');
+    for (;;) {
+        const ssize_t length = readlinkat(folder, name.constData(), target.data(), target.size());
+        if (length < 0)
+            return QByteArray();
+        if (length < target.size()) {
+            target.truncate(int(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+// Follows the chain of links at path, each checked by mayFollow(), to where the file itself
+// is: what *entry describes, in at. A link that leads to nothing is no regular file.
+FileError resolve(const QByteArray &path, FileLocation::Data *at, struct stat *entry)
+{
+    int base = AT_FDCWD;
+    QByteArray target = path;
+    for (int link = 0; link <= maxLinks; ++link) {
+        QByteArray name;
+        const int folder = openFolderOf(base, target, &name);
+        const int folderError = errno;
+        if (base != AT_FDCWD)
+            close(base);
+        if (folder < 0) {
+            errno = folderError;
+            return link > 0 && errno == ENOENT ? FileError::NotRegular : lastSystemError();
+        }
+        if (name.isEmpty() || fstatat(folder, name.constData(), entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            const FileError error = name.isEmpty() ? FileError::NotRegular
+                : link > 0 && errno == ENOENT      ? FileError::NotRegular
+                                                   : lastSystemError();
+            close(folder);
+            return error;
+        }
+        if (!S_ISLNK(entry->st_mode)) {
+            at->folder = folder;
+            at->name = name;
+            return FileError::None;
+        }
+        if (!mayFollow(folder, *entry)) {
+            close(folder);
+            return FileError::UnsafeLink;
+        }
+        target = linkTarget(folder, name, entry->st_size);
+        if (target.isEmpty()) {
+            const FileError error = lastSystemError();
+            close(folder);
+            return error;
+        }
+        base = folder;
+    }
+    close(base);
+    return FileError::NotRegular;
+}
+
+FileError lockWithin(int fd, RetryWait *wait)
+{
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return FileError::None;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return lastSystemError();
+        if (!wait->pause())
+            return wait->wasEnded() ? FileError::Abandoned : FileError::InUse;
+    }
+}
+
+// Opens the regular file at, described by named, without following a link that may have taken
+// its name since and without waiting on it.
+int openExisting(const FileLocation::Data &at, const struct stat &named, bool forWriting)
+{
+    const int fd = openat(at.folder, at.name.constData(),
+        (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !sameFile(opened, named)
+        || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        errno = EAGAIN;
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the name at still leads to the file open as fd.
+bool stillNamed(const FileLocation::Data &at, int fd)
+{
+    struct stat opened;
+    struct stat named;
+    return fstat(fd, &opened) == 0
+        && fstatat(at.folder, at.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && sameFile(opened, named);
+}
+
+} // namespace
+
+FileError openRegularFile(QFile *file, const QString &path, FileAccess access, FileLocation *location)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const bool locked = access == FileAccess::ReadWriteLocked;
+    RetryWait wait;
+    for (int attempt = 0; attempt < openAttempts; ++attempt) {
+        auto at = std::make_unique<FileLocation::Data>();
+        struct stat named;
+        const FileError resolved = resolve(name, at.get(), &named);
+        if (resolved != FileError::None)
+            return resolved;
+        // Only a regular file is opened at all, in case something else takes the name between
+        // the look and the open.
+        if (!S_ISREG(named.st_mode))
+            return FileError::NotRegular;
+        const int fd = openExisting(*at, named, locked);
+        if (fd < 0) {
+            if (errno == ELOOP || errno == EAGAIN || errno == ENOENT)
+                continue;
+            return lastSystemError();
+        }
+        if (locked) {
+            const FileError lock = lockWithin(fd, &wait);
+            if (lock != FileError::None) {
+                close(fd);
+                return lock;
+            }
+            // Another launcher may have put a new file in its place while this one waited.
+            if (!stillNamed(*at, fd)) {
+                close(fd);
+                continue;
+            }
+        }
+        if (!file->open(fd, locked ? QIODevice::ReadWrite : QIODevice::ReadOnly,
+                QFileDevice::AutoCloseHandle)) {
+            close(fd);
+            return FileError::Other;
+        }
+        if (location)
+            location->d = std::move(at);
+        return FileError::None;
+    }
+    return FileError::KeptChanging;
+}
+
+namespace {
+
+// A name beside the file's own that nothing has yet; empty where none was found.
+template <typename MakeAt>
+QByteArray makeNameBeside(const FileLocation::Data &location, MakeAt makeAt)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = location.name + '.'
+            + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        if (makeAt(name))
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+// Where the system allows it, the new file has no name until it takes the old one's place, so
+// that a launcher that is killed meanwhile leaves nothing behind.
+FileError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation)
+{
+    auto at = std::make_unique<FileLocation::Data>();
+    at->folder = fcntl(location.d->folder, F_DUPFD_CLOEXEC, 0);
+    if (at->folder < 0)
+        return lastSystemError();
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = openat(at->folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return lastSystemError();
+#endif
+    if (fd < 0) {
+        at->name = makeNameBeside(*location.d, [&](const QByteArray &name) {
+            fd = openat(at->folder, name.constData(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+            return fd >= 0;
+        });
+        if (fd < 0)
+            return lastSystemError();
+    }
+    if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        if (!at->name.isEmpty())
+            unlinkat(at->folder, at->name.constData(), 0);
+        return FileError::Other;
+    }
+    newLocation->d = std::move(at);
+    return FileError::None;
+}
+
+// The old file stays locked until the new one has its name, so that a launcher waiting for the
+// lock then finds the new one.
+FileError replaceFile(
+    QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation)
+{
+    QByteArray name = newLocation.d->name;
+    const bool unnamed = name.isEmpty();
+    if (unnamed) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(newFile->handle());
+        name = makeNameBeside(*location.d, [&](const QByteArray &candidate) {
+            return linkat(AT_FDCWD, self.constData(), newLocation.d->folder,
+                       candidate.constData(), AT_SYMLINK_FOLLOW)
+                == 0;
+        });
+        if (name.isEmpty())
+            return lastSystemError();
+    }
+    if (renameat(newLocation.d->folder, name.constData(), location.d->folder,
+            location.d->name.constData())
+        != 0) {
+        const FileError error = lastSystemError();
+        if (unnamed)
+            unlinkat(newLocation.d->folder, name.constData(), 0);
+        return error;
+    }
+    newFile->close();
+    old->close();
+    return FileError::None;
+}
+
+void removeFile(QFile *file, const FileLocation &location)
+{
+    file->close();
+    if (location.isValid())
+        unlinkat(location.d->folder, location.d->name.constData(), 0);
+}
+
+FileError writeAt(QFileDevice *file, qint64 offset, const char *data, qint64 size)
+{
+    const int fd = file->handle();
+    while (size > 0) {
+        const ssize_t written
+            = pwrite(fd, data, size_t(qMin<qint64>(size, 1 << 30)), off_t(offset));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastSystemError();
+        }
+        if (written == 0)
+            return FileError::NoRoom;
+        data += written;
+        offset += written;
+        size -= written;
+    }
+    return FileError::None;
+}
+
+FileError resizeFile(QFileDevice *file, qint64 size)
+{
+    int result;
+    do
+        result = ftruncate(file->handle(), off_t(size));
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? FileError::None : lastSystemError();
+}
+
+FileError flushToDisk(QFileDevice *file)
+{
+    return fsync(file->handle()) == 0 ? FileError::None : lastSystemError();
+}
+
+namespace {
+
+#ifdef Q_OS_LINUX
+QList<QByteArray> attributeNames(int fd, bool *ok)
+{
+    *ok = false;
+    ssize_t size = flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+        // A file system without extended attributes: there are none to keep.
+        *ok = errno == ENOTSUP;
+        return {};
+    }
+    QByteArray names(int(size), '\0');
+    size = flistxattr(fd, names.data(), size_t(names.size()));
+    if (size < 0)
+        return {};
+    names.truncate(int(size));
+    if (names.endsWith('\0'))
+        names.chop(1);
+    *ok = true;
+    return names.isEmpty() ? QList<QByteArray>() : names.split('\0');
+}
+
+bool copyExtendedAttributes(int from, int to)
+{
+    bool ok;
+    const QList<QByteArray> names = attributeNames(from, &ok);
+    if (!ok)
+        return false;
+    for (const QByteArray &name : names) {
+        ssize_t size = fgetxattr(from, name.constData(), nullptr, 0);
+        if (size < 0)
+            return false;
+        QByteArray value(int(size), '\0');
+        size = fgetxattr(from, name.constData(), value.data(), size_t(value.size()));
+        if (size < 0 || fsetxattr(to, name.constData(), value.constData(), size_t(size), 0) != 0)
+            return false;
+    }
+    // What the new file took from its folder (a default access list) goes.
+    const QList<QByteArray> inherited = attributeNames(to, &ok);
+    for (const QByteArray &name : inherited) {
+        if (!names.contains(name) && fremovexattr(to, name.constData()) != 0)
+            return false;
+    }
+    return ok;
+}
+#else
+bool copyExtendedAttributes(int, int)
+{
+    return true;
+}
+#endif
+
+} // namespace
+
+bool copyAccess(const QFileDevice &from, const QFileDevice &to)
+{
+    struct stat owner;
+    struct stat current;
+    if (fstat(from.handle(), &owner) != 0 || fstat(to.handle(), &current) != 0)
+        return false;
+    if ((owner.st_uid != current.st_uid || owner.st_gid != current.st_gid)
+        && fchown(to.handle(), owner.st_uid, owner.st_gid) != 0) {
+        return false;
+    }
+    // The mode after the owner, which may clear its set-id bits; the access list after the
+    // mode, which holds part of it.
+    return fchmod(to.handle(), owner.st_mode & 07777) == 0
+        && copyExtendedAttributes(from.handle(), to.handle());
+}
+
+bool hasOtherNames(const QFileDevice &file)
+{
+    struct stat status;
+    return fstat(file.handle(), &status) == 0 && status.st_nlink > 1;
+}
+
+void reportFileSizeLimitAsError()
+{
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+FileError lastSystemError()
+{
+    switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileError::NotFound;
+    case EACCES:
+    case EPERM:
+        return FileError::PermissionDenied;
+    case EROFS:
+        return FileError::ReadOnly;
+    case ENOSPC:
+    case EDQUOT:
+        return FileError::NoRoom;
+    case EFBIG:
+        return FileError::SizeLimit;
+    case ELOOP:
+    case ENXIO:
+    case EISDIR:
+        return FileError::NotRegular;
+    default:
+        return FileError::Other;
+    }
+}

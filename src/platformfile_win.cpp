@@ -1,0 +1,303 @@
+#include "platformfile.h"
+
+#include "retrywait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QRandomGenerator>
+#include <QString>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+struct FileLocation::Data
+{
+    QString path; // in the extended-length form
+};
+
+FileLocation::FileLocation()
+    : d(std::make_unique<Data>())
+{
+}
+FileLocation::~FileLocation() = default;
+FileLocation::FileLocation(FileLocation &&other) noexcept = default;
+FileLocation &FileLocation::operator=(FileLocation &&other) noexcept = default;
+
+bool FileLocation::isValid() const
+{
+    return d && !d->path.isEmpty();
+}
+
+QString systemPath(const QString &path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    if (native.startsWith(QLatin1String("\\\\?\\")))
+        return native;
+    const QString absolute
+        = QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+    if (absolute.startsWith(QLatin1String("\\\\")))
+        return QLatin1String("\\\\?\\UNC\\") + absolute.mid(2);
+    return QLatin1String("\\\\?\\") + absolute;
+}
+
+namespace {
+
+// How often an open starts again because the file was replaced while it was being opened.
+constexpr int openAttempts = 20;
+
+const wchar_t *wide(const QString &text)
+{
+    return reinterpret_cast<const wchar_t *>(text.utf16());
+}
+
+HANDLE nativeHandle(const QFileDevice &file)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+}
+
+HANDLE openHandle(const QString &path, DWORD access, DWORD creation = OPEN_EXISTING)
+{
+    return CreateFileW(wide(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool sameFile(HANDLE handle, const QString &path)
+{
+    const HANDLE named = openHandle(path, 0);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION a;
+    BY_HANDLE_FILE_INFORMATION b;
+    const bool same = GetFileInformationByHandle(handle, &a)
+        && GetFileInformationByHandle(named, &b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber
+        && a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
+// The path of the very file open as handle, as the system names it.
+QString finalPath(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(
+            handle, &path[0], DWORD(path.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return QString();
+        if (length < path.size())
+            return systemPath(QString::fromWCharArray(path.data(), int(length)));
+        path.resize(length + 1);
+    }
+}
+
+// Windows' locks keep everybody else out, readers too: a reader takes a shared lock and waits
+// for a writer to finish, as a writer waits for it.
+FileError lockWithin(HANDLE handle, bool exclusive, RetryWait *wait)
+{
+    for (;;) {
+        OVERLAPPED whole = {};
+        const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+        if (LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole))
+            return FileError::None;
+        if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING)
+            return lastSystemError();
+        if (!wait->pause())
+            return wait->wasEnded() ? FileError::Abandoned : FileError::InUse;
+    }
+}
+
+// Hands the handle to file, which closes it.
+FileError adopt(QFile *file, HANDLE handle, QIODevice::OpenMode mode)
+{
+    const bool writes = mode & QIODevice::WriteOnly;
+    const bool reads = mode & QIODevice::ReadOnly;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+        _O_BINARY | (writes ? (reads ? _O_RDWR : _O_WRONLY) : _O_RDONLY));
+    if (fd < 0) {
+        CloseHandle(handle);
+        return FileError::Other;
+    }
+    if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        _close(fd);
+        return FileError::Other;
+    }
+    return FileError::None;
+}
+
+} // namespace
+
+FileError openRegularFile(QFile *file, const QString &path, FileAccess access, FileLocation *location)
+{
+    const bool locked = access == FileAccess::ReadWriteLocked;
+    const QString native = systemPath(path);
+    RetryWait wait;
+    for (int attempt = 0; attempt < openAttempts; ++attempt) {
+        const DWORD attributes = GetFileAttributesW(wide(native));
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return lastSystemError();
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return FileError::NotRegular;
+        const HANDLE handle = openHandle(native, GENERIC_READ | (locked ? GENERIC_WRITE : 0));
+        if (handle == INVALID_HANDLE_VALUE) {
+            const FileError error = lastSystemError();
+            if (error == FileError::PermissionDenied && (attributes & FILE_ATTRIBUTE_READONLY))
+                return FileError::ReadOnly;
+            return error;
+        }
+        // The type check turns away devices, consoles and pipes.
+        if (GetFileType(handle) != FILE_TYPE_DISK) {
+            CloseHandle(handle);
+            return FileError::NotRegular;
+        }
+        const FileError lock = lockWithin(handle, locked, &wait);
+        if (lock != FileError::None) {
+            CloseHandle(handle);
+            return lock;
+        }
+        // Another launcher may have put a new file in its place while this one waited.
+        if (locked && !sameFile(handle, native)) {
+            CloseHandle(handle);
+            continue;
+        }
+        QString real;
+        if (location) {
+            real = finalPath(handle);
+            if (real.isEmpty()) {
+                const FileError error = lastSystemError();
+                CloseHandle(handle);
+                return error;
+            }
+        }
+        const FileError adopted
+            = adopt(file, handle, locked ? QIODevice::ReadWrite : QIODevice::ReadOnly);
+        if (adopted != FileError::None)
+            return adopted;
+        if (location)
+            location->d->path = real;
+        return FileError::None;
+    }
+    return FileError::KeptChanging;
+}
+
+FileError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = location.d->path + QLatin1Char('.')
+            + QString::number(QRandomGenerator::global()->generate(), 36);
+        const HANDLE handle = openHandle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            return lastSystemError();
+        }
+        newLocation->d->path = path;
+        const FileError adopted = adopt(file, handle, QIODevice::WriteOnly);
+        if (adopted != FileError::None)
+            DeleteFileW(wide(path));
+        return adopted;
+    }
+    return FileError::Other;
+}
+
+// Windows replaces no file that is held open, so the old file is let go of, and its lock given
+// up, just before the new one takes its place. A launcher that takes the lock then may still
+// read the old file, and makes of it what it would have made of the new one: every rewrite
+// gives the same lines but for the code. ReplaceFileW gives the new file the old one's access
+// list, attributes and streams.
+FileError replaceFile(
+    QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation)
+{
+    newFile->close();
+    old->close();
+    if (ReplaceFileW(wide(location.d->path), wide(newLocation.d->path), nullptr, 0, nullptr,
+            nullptr)) {
+        return FileError::None;
+    }
+    const FileError error = lastSystemError();
+    FileLocation again;
+    const FileError reopened
+        = openRegularFile(old, location.d->path, FileAccess::ReadWriteLocked, &again);
+    return reopened == FileError::None ? error : reopened;
+}
+
+void removeFile(QFile *file, const FileLocation &location)
+{
+    file->close();
+    if (location.isValid())
+        DeleteFileW(wide(location.d->path));
+}
+
+FileError writeAt(QFileDevice *file, qint64 offset, const char *data, qint64 size)
+{
+    const HANDLE handle = nativeHandle(*file);
+    while (size > 0) {
+        OVERLAPPED at = {};
+        at.Offset = DWORD(offset);
+        at.OffsetHigh = DWORD(offset >> 32);
+        DWORD written = 0;
+        if (!WriteFile(handle, data, DWORD(qMin<qint64>(size, 1 << 30)), &written, &at))
+            return lastSystemError();
+        if (written == 0)
+            return FileError::NoRoom;
+        data += written;
+        offset += written;
+        size -= written;
+    }
+    return FileError::None;
+}
+
+FileError resizeFile(QFileDevice *file, qint64 size)
+{
+    const HANDLE handle = nativeHandle(*file);
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))
+        return lastSystemError();
+    return FileError::None;
+}
+
+FileError flushToDisk(QFileDevice *file)
+{
+    return FlushFileBuffers(nativeHandle(*file)) ? FileError::None : lastSystemError();
+}
+
+// ReplaceFileW carries the old file's access over to the new one.
+bool copyAccess(const QFileDevice &, const QFileDevice &)
+{
+    return true;
+}
+
+bool hasOtherNames(const QFileDevice &file)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    return GetFileInformationByHandle(nativeHandle(file), &information)
+        && information.nNumberOfLinks > 1;
+}
+
+// Windows reports a write past a limit as the write's failure.
+void reportFileSizeLimitAsError() { }
+
+FileError lastSystemError()
+{
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return FileError::NotFound;
+    case ERROR_ACCESS_DENIED:
+        return FileError::PermissionDenied;
+    case ERROR_WRITE_PROTECT:
+        return FileError::ReadOnly;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return FileError::NoRoom;
+    case ERROR_FILE_TOO_LARGE:
+        return FileError::SizeLimit;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return FileError::InUse;
+    default:
+        return FileError::Other;
+    }
+}

@@ -1,0 +1,52 @@
+#include "retrywait.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+constexpr int waitMilliseconds = 5000;
+constexpr int retryMilliseconds = 25;
+
+std::atomic<bool> ended { false };
+
+} // namespace
+
+RetryWait::RetryWait()
+    : deadline(waitMilliseconds)
+{
+}
+
+bool RetryWait::pause()
+{
+    if (ended || deadline.hasExpired())
+        return false;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) {
+        QEventLoop loop;
+        QTimer::singleShot(retryMilliseconds, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        QThread::msleep(retryMilliseconds);
+    }
+    return !ended;
+}
+
+bool RetryWait::wasEnded() const
+{
+    return ended;
+}
+
+void RetryWait::endAll()
+{
+    ended = true;
+}
+
+void RetryWait::allow()
+{
+    ended = false;
+}

@@ -1,0 +1,26 @@
+#ifndef RETRYWAIT_H
+#define RETRYWAIT_H
+
+#include <QDeadlineTimer>
+
+// The wait for a lock that another program holds: a few seconds at most, with the
+// application's windows painted meanwhile but taking no clicks or keys, so that nothing is
+// started twice. The player may end it by closing the window.
+class RetryWait
+{
+public:
+    RetryWait();
+
+    // Waits a moment before the next try; false once the time is up or the wait was ended.
+    bool pause();
+    bool wasEnded() const;
+
+    // Ends every wait under way, and those to come until allowed again.
+    static void endAll();
+    static void allow();
+
+private:
+    QDeadlineTimer deadline;
+};
+
+#endif // RETRYWAIT_H
