@@ -8,7 +8,7 @@ set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$project_dir/scripts/common.sh"
 
-ensure_packages "${build_packages[@]}" dosbox
+ensure_packages "${build_packages[@]}" dosbox nasm
 configure_and_build "$project_dir/build/release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 launcher=$project_dir/build/release/vorrisk-launcher
 

@@ -45,8 +45,7 @@ FileError readRegularFile(const QString &path, qint64 maxSize, QByteArray *bytes
 
 FileRewrite::FileRewrite(qint64 maxSize)
     : maxSize(maxSize)
-{
-}
+{ }
 
 FileError FileRewrite::open(const QString &path)
 {

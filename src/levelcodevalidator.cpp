@@ -2,8 +2,7 @@
 
 LevelCodeValidator::LevelCodeValidator(QObject *parent)
     : QValidator(parent)
-{
-}
+{ }
 
 QValidator::State LevelCodeValidator::validate(QString &input, int &position) const
 {

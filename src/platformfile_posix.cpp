@@ -37,8 +37,7 @@ struct FileLocation::Data
 
 FileLocation::FileLocation()
     : d(std::make_unique<Data>())
-{
-}
+{ }
 FileLocation::~FileLocation() = default;
 FileLocation::FileLocation(FileLocation &&other) noexcept = default;
 FileLocation &FileLocation::operator=(FileLocation &&other) noexcept = default;
@@ -76,8 +75,9 @@ int openFolderOf(int base, const QByteArray &path, QByteArray *name)
 {
     const int slash = path.lastIndexOf('/');
     *name = path.mid(slash + 1);
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/")
-                                                                        : path.left(slash);
+    const QByteArray folder = slash < 0 ? QByteArray(".")
+        : slash == 0                    ? QByteArray("/")
+                                        : path.left(slash);
     return openat(base, folder.constData(), folderLookupFlags);
 }
 
@@ -195,7 +195,8 @@ bool stillNamed(const FileLocation::Data &at, int fd)
 
 } // namespace
 
-FileError openRegularFile(QFile *file, const QString &path, FileAccess access, FileLocation *location)
+FileError openRegularFile(
+    QFile *file, const QString &path, FileAccess access, FileLocation *location)
 {
     const QByteArray name = QFile::encodeName(path);
     const bool locked = access == FileAccess::ReadWriteLocked;
@@ -247,8 +248,8 @@ template <typename MakeAt>
 QByteArray makeNameBeside(const FileLocation::Data &location, MakeAt makeAt)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = location.name + '.'
-            + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const QByteArray name
+            = location.name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         if (makeAt(name))
             return name;
         if (errno != EEXIST)
@@ -302,8 +303,8 @@ FileError replaceFile(
     if (unnamed) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(newFile->handle());
         name = makeNameBeside(*location.d, [&](const QByteArray &candidate) {
-            return linkat(AT_FDCWD, self.constData(), newLocation.d->folder,
-                       candidate.constData(), AT_SYMLINK_FOLLOW)
+            return linkat(AT_FDCWD, self.constData(), newLocation.d->folder, candidate.constData(),
+                       AT_SYMLINK_FOLLOW)
                 == 0;
         });
         if (name.isEmpty())

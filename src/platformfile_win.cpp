@@ -19,8 +19,7 @@ struct FileLocation::Data
 
 FileLocation::FileLocation()
     : d(std::make_unique<Data>())
-{
-}
+{ }
 FileLocation::~FileLocation() = default;
 FileLocation::FileLocation(FileLocation &&other) noexcept = default;
 FileLocation &FileLocation::operator=(FileLocation &&other) noexcept = default;
@@ -128,7 +127,8 @@ FileError adopt(QFile *file, HANDLE handle, QIODevice::OpenMode mode)
 
 } // namespace
 
-FileError openRegularFile(QFile *file, const QString &path, FileAccess access, FileLocation *location)
+FileError openRegularFile(
+    QFile *file, const QString &path, FileAccess access, FileLocation *location)
 {
     const bool locked = access == FileAccess::ReadWriteLocked;
     const QString native = systemPath(path);
@@ -211,8 +211,8 @@ FileError replaceFile(
 {
     newFile->close();
     old->close();
-    if (ReplaceFileW(wide(location.d->path), wide(newLocation.d->path), nullptr, 0, nullptr,
-            nullptr)) {
+    if (ReplaceFileW(
+            wide(location.d->path), wide(newLocation.d->path), nullptr, 0, nullptr, nullptr)) {
         return FileError::None;
     }
     const FileError error = lastSystemError();

@@ -18,8 +18,7 @@ std::atomic<bool> ended { false };
 
 RetryWait::RetryWait()
     : deadline(waitMilliseconds)
-{
-}
+{ }
 
 bool RetryWait::pause()
 {
@@ -29,7 +28,8 @@ bool RetryWait::pause()
     if (application && QThread::currentThread() == application->thread()) {
         QEventLoop loop;
         QTimer::singleShot(retryMilliseconds, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // A window manager's close request counts as user input to Qt: it must come through.
+        loop.exec();
     } else {
         QThread::msleep(retryMilliseconds);
     }

@@ -4,8 +4,9 @@
 #include <QDeadlineTimer>
 
 // The wait for a lock that another program holds: a few seconds at most, with the
-// application's windows painted meanwhile but taking no clicks or keys, so that nothing is
-// started twice. The player may end it by closing the window.
+// application's events served meanwhile, so that its windows are painted and a request to close
+// one is seen; a window that waits takes no input meanwhile by being disabled. The player may
+// end the wait by closing the window.
 class RetryWait
 {
 public:

@@ -105,9 +105,13 @@ void Widget::closeEvent(QCloseEvent *event)
 
 void Widget::saveCodeToFile()
 {
+    // While the file is waited for, the window is painted but takes no input: nothing is started
+    // twice.
     launching = true;
+    setEnabled(false);
     RetryWait::allow();
     const StoreResult stored = writeCodeToFile(codeEdit.text());
+    setEnabled(true);
     launching = false;
     if (stored.error == FileError::Abandoned || !isVisible())
         return;
@@ -162,8 +166,7 @@ bool Widget::enterDosboxFolder(const QString &folder)
     else
         why = tr("The folder %1 cannot be entered.").arg(fullPath(folder));
     warn(nullptr, tr("DOSBox Not Started"),
-        tr("DOSBox could not be started from %1.\n\n%2")
-            .arg(quoted(dosboxProgram(folder)), why));
+        tr("DOSBox could not be started from %1.\n\n%2").arg(quoted(dosboxProgram(folder)), why));
     return false;
 }
 

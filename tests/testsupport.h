@@ -202,7 +202,8 @@ public:
         timer.start(20);
     }
 
-    // Each box as "title | text | icon | buttons | parent".
+    // Each box as "title | text | icon | buttons | parent", and "| rich text" where its text
+    // is not shown as plain text.
     QStringList boxes;
 
 private:
@@ -231,6 +232,8 @@ private:
                                                      : QStringLiteral("other icon"));
         seen << buttons.join(QLatin1String(", "));
         seen << (box->parentWidget() ? QStringLiteral("parent") : QStringLiteral("no parent"));
+        if (box->textFormat() != Qt::PlainText)
+            seen << QStringLiteral("rich text");
         boxes << seen.join(QLatin1String(" | "));
         if (chosen)
             chosen->click();

@@ -38,6 +38,24 @@ QString notStarted(const QString &program, const QString &reason)
         .arg(quoted(program), reason);
 }
 
+// What a regular file at path holds; nothing else there is opened.
+QByteArray regularFileContent(const QString &path)
+{
+    return QFileInfo(path).isFile() ? readBytes(path) : QByteArray("(no regular file)");
+}
+
+QString notSaved(const QString &file, const QString &reason, const QString &codeInFile)
+{
+    const QString instead = codeInFile.isEmpty()
+        ? QStringLiteral("The game will start without a level code from this file.")
+        : QStringLiteral("The game will start with the level code %1 that the file holds now.")
+              .arg(quoted(codeInFile));
+    return QStringLiteral("Level Code Not Saved | The level code could not be saved in %1.\n\n"
+                          "%2\n\n%3 | warning icon | Cancel (default) (Esc), Launch Anyway | "
+                          "parent")
+        .arg(quoted(file), reason, instead);
+}
+
 // How the stand-in emulator is found where the launcher looks for it.
 enum class Emulator
 {
@@ -205,7 +223,10 @@ private slots:
     void commandLine();
     void launch_data();
     void launch();
-    void settingsFileThatIsNoFile();
+    void settingsFileThatIsNoSettingsFile_data();
+    void settingsFileThatIsNoSettingsFile();
+    void namesAreShownAsText_data();
+    void namesAreShownAsText();
     void codeNotStored_data();
     void codeNotStored();
     void closeDuringTheLockWait();
@@ -235,7 +256,8 @@ void TestLaunch::commandLine_data()
         << QStringLiteral("C:\\Games\\Zelkor")
         << QStringLiteral("C:\\Program Files (x86)\\DOSBox-0.74\\DOSBox.exe")
         << QStringList { conf, QStringLiteral("C:\\Games\\Zelkor\\dosbox_zelkor.conf"), conf,
-               QStringLiteral("C:\\Games\\Zelkor\\dosbox_zelkor_vorrisk.conf"), noConsole, exit, command };
+               QStringLiteral("C:\\Games\\Zelkor\\dosbox_zelkor_vorrisk.conf"), noConsole, exit,
+               command };
     QTest::newRow("ending in a backslash: doubled")
         << QStringLiteral("D:\\") << QStringLiteral("E:\\game\\")
         << QStringLiteral("D:\\\\DOSBox.exe")
@@ -243,7 +265,8 @@ void TestLaunch::commandLine_data()
                QStringLiteral("E:\\game\\\\dosbox_zelkor_vorrisk.conf"), noConsole, exit, command };
     QTest::newRow("empty") << QString() << QString() << QStringLiteral("\\DOSBox.exe")
                            << QStringList { conf, QStringLiteral("\\dosbox_zelkor.conf"), conf,
-                                  QStringLiteral("\\dosbox_zelkor_vorrisk.conf"), noConsole, exit, command };
+                                  QStringLiteral("\\dosbox_zelkor_vorrisk.conf"), noConsole, exit,
+                                  command };
     QTest::newRow("blanks and quotes kept")
         << QStringLiteral(" a \"b\" ") << QStringLiteral("/x y")
         << QStringLiteral(" a \"b\" \\DOSBox.exe")
@@ -331,7 +354,8 @@ void TestLaunch::launch_data()
     // the folder were not entered is not run.
     addLaunchRow("emulator folder does not exist", both,
         { notStarted(program,
-            QStringLiteral("The folder %1 does not exist.").arg(quoted(QStringLiteral("<T>/dosbox")))) },
+            QStringLiteral("The folder %1 does not exist.")
+                .arg(quoted(QStringLiteral("<T>/dosbox")))) },
         Emulator::FolderMissing);
     addLaunchRow("emulator folder is a fifo", "DOSBOXFOLDER=<T>/fifo\nPATH=<T>/game\n",
         { notStarted(QStringLiteral("<T>/fifo\\DOSBox.exe"),
@@ -346,8 +370,8 @@ void TestLaunch::launch_data()
     // A relative folder is entered from the launcher's folder, and the program checked there
     // is the one started: one of that name on the search path is not.
     addLaunchRow("relative emulator folder", "DOSBOXFOLDER=.\nPATH=<T>/game\n",
-        { notStarted(QStringLiteral("<T>/.\\DOSBox.exe"),
-            QStringLiteral("There is no such file.")) },
+        { notStarted(
+            QStringLiteral("<T>/.\\DOSBox.exe"), QStringLiteral("There is no such file.")) },
         Emulator::Runs, QStringLiteral("<T>/bin/.\\DOSBox.exe"));
     addLaunchRow("relative emulator folder with the program", "DOSBOXFOLDER=emu\nPATH=<T>/game\n",
         {}, Emulator::Runs, QStringLiteral("<T>/emu/emu\\DOSBox.exe"), QStringLiteral("<T>/game"),
@@ -395,16 +419,77 @@ void TestLaunch::launch()
     QVERIFY2(!files.hasNext(), "a settings value was run by a shell");
 }
 
-// A settings file that is a FIFO would hold up the read for good: it counts as no settings.
-void TestLaunch::settingsFileThatIsNoFile()
+void TestLaunch::settingsFileThatIsNoSettingsFile_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << QStringLiteral("fifo");
+    QTest::newRow("1 GiB") << QStringLiteral("huge");
+}
+
+// A settings file that is a FIFO would hold up the read for good, and a huge one would be read
+// whole: either counts as no settings.
+void TestLaunch::settingsFileThatIsNoSettingsFile()
+{
+    QFETCH(QString, kind);
     Game installation;
-    QCOMPARE(mkfifo(QFile::encodeName(installation.settingsFile()).constData(), 0666), 0);
+    const QByteArray settings = QFile::encodeName(installation.settingsFile());
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(settings.constData(), 0666), 0);
+    } else {
+        QVERIFY(installation.writeSettings("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n"));
+        QCOMPARE(truncate(settings.constData(), 1LL << 30), 0);
+    }
     QVERIFY(writeBytes(installation.levelCodeFile(), "zelkor 12\n"));
     Widget window;
     QVERIFY(showWindow(&window));
     QCOMPARE(clickLaunch(&window, QStringLiteral("77")), QStringList { warning1 });
     QVERIFY(!window.isVisible());
+}
+
+// Names of folders are shown as they are, never as markup.
+void TestLaunch::namesAreShownAsText_data()
+{
+    QTest::addColumn<QString>("gameFolder");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("box");
+
+    const QString heading = QStringLiteral("<h1>Zelkor & Co");
+    QTest::newRow("game folder with a heading")
+        << heading << QByteArray("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n")
+        << notSaved(QStringLiteral("<T>/<h1>Zelkor & Co/") + levelCodeFileName,
+               QStringLiteral("The file has no level-code line to hold the code."), QString());
+    QTest::newRow("game folder with a picture")
+        << QStringLiteral("<img src=zelkor.png width=1200 height=900>")
+        << QByteArray("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n")
+        << notSaved(QStringLiteral("<T>/<img src=zelkor.png width=1200 height=900>/")
+                   + levelCodeFileName,
+               QStringLiteral("The file has no level-code line to hold the code."), QString());
+    QTest::newRow("emulator folder with underlining")
+        << QString() << QByteArray("DOSBOXFOLDER=<T>/<u>dosbox\nPATH=<T>/game\n")
+        << notStarted(QStringLiteral("<T>/<u>dosbox\\DOSBox.exe"),
+               QStringLiteral("The folder %1 does not exist.")
+                   .arg(quoted(QStringLiteral("<T>/<u>dosbox"))));
+}
+
+void TestLaunch::namesAreShownAsText()
+{
+    QFETCH(QString, gameFolder);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, box);
+
+    Game installation;
+    QVERIFY(installation.writeSettings(settings));
+    QString folder = installation.folder;
+    if (!gameFolder.isEmpty()) {
+        folder += QLatin1Char('/') + gameFolder;
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QDir::setCurrent(folder));
+    }
+    QVERIFY(writeBytes(levelCodeFileName, gameFolder.isEmpty() ? "zelkor 12\n" : "[autoexec]\n"));
+    Widget window;
+    QVERIFY(showWindow(&window));
+    QCOMPARE(clickLaunch(&window, QStringLiteral("77"), QStringLiteral("Cancel")),
+        QStringList { installation.expand(box) });
 }
 
 namespace {
@@ -459,24 +544,6 @@ QByteArray manyLevelCodeLines()
     return lines;
 }
 
-// What a regular file at path holds; nothing else there is opened.
-QByteArray regularFileContent(const QString &path)
-{
-    return QFileInfo(path).isFile() ? readBytes(path) : QByteArray("(no regular file)");
-}
-
-QString notSaved(const QString &file, const QString &reason, const QString &codeInFile)
-{
-    const QString instead = codeInFile.isEmpty()
-        ? QStringLiteral("The game will start without a level code from this file.")
-        : QStringLiteral("The game will start with the level code %1 that the file holds now.")
-              .arg(quoted(codeInFile));
-    return QStringLiteral("Level Code Not Saved | The level code could not be saved in %1.\n\n"
-                          "%2\n\n%3 | warning icon | Cancel (default) (Esc), Launch Anyway | "
-                          "parent")
-        .arg(quoted(file), reason, instead);
-}
-
 enum class Hold
 {
     Nothing,
@@ -520,8 +587,7 @@ void TestLaunch::codeNotStored_data()
     QTest::newRow("read-only file, same code after another word")
         << readOnly("zelkor -level 12\n") << none << twelve << QString() << QString() << cancel;
     QTest::newRow("read-only file, its last word is not the code")
-        << readOnly("zelkor 12 34\n") << none << twelve << denied << QStringLiteral("34")
-        << cancel;
+        << readOnly("zelkor 12 34\n") << none << twelve << denied << QStringLiteral("34") << cancel;
     QTest::newRow("read-only file in a folder that takes no new file")
         << inFolderThatTakesNoFile(readOnly(plain)) << none << code << denied << twelve << cancel;
     QTest::newRow("missing file") << Setup(nothing) << none << code << missing << QString()

@@ -313,8 +313,7 @@ bool chownTo(const QString &path, uint id)
 Layout fileWith(QFile::Permissions permissions)
 {
     return [permissions](Place *place, const QByteArray &content) {
-        return writeBytes(place->file, content)
-            && QFile::setPermissions(place->file, permissions);
+        return writeBytes(place->file, content) && QFile::setPermissions(place->file, permissions);
     };
 }
 
@@ -329,8 +328,7 @@ Layout linkOwnedBy(uint owner)
     return [owner](Place *place, const QByteArray &content) {
         place->file = place->folder + QLatin1String("/real.conf");
         return readWriteFile()(place, content)
-            && QFile::link(QStringLiteral("real.conf"), place->path)
-            && chownTo(place->path, owner);
+            && QFile::link(QStringLiteral("real.conf"), place->path) && chownTo(place->path, owner);
     };
 }
 
@@ -415,8 +413,8 @@ bool linkIntoNonUtf8Folder(Place *place, const QByteArray &content)
     // The file is reached through the link: its own name cannot be written as text.
     const QByteArray target = "Spiele f\xfcr DOS/real.conf";
     const int fd = open((real + "/real.conf").constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    const bool written = fd >= 0 && write(fd, content.constData(), size_t(content.size()))
-        == ssize_t(content.size());
+    const bool written = fd >= 0
+        && write(fd, content.constData(), size_t(content.size())) == ssize_t(content.size());
     return fd >= 0 && fchmod(fd, 0666) == 0 && close(fd) == 0 && written
         && symlink(target.constData(), QFile::encodeName(place->path).constData()) == 0;
 }
@@ -430,8 +428,8 @@ bool chainThroughOthersLink(Place *place, const QByteArray &content)
     place->file = victim + QLatin1String("/notes.txt");
     return QDir().mkdir(shared) && QFile::setPermissions(shared, QFile::Permissions(0x7777))
         && QDir().mkdir(victim) && readWriteFile()(place, content)
-        && QFile::link(QStringLiteral("../victim/notes.txt"),
-            shared + QLatin1Char('/') + levelCodeFileName)
+        && QFile::link(
+            QStringLiteral("../victim/notes.txt"), shared + QLatin1Char('/') + levelCodeFileName)
         && chownTo(shared + QLatin1Char('/') + levelCodeFileName, otherAccountId)
         && QFile::link(QStringLiteral("shared/") + levelCodeFileName, place->path)
         && chownTo(place->path, playerId);
@@ -510,23 +508,21 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     const QString five = QStringLiteral("5");
     const QByteArray stored("stored: none");
 
-    QTest::newRow("crlf") << readWriteFile() << false << player
-                          << QByteArray("a\r\nzelkor 5\r\n") << five << QByteArray("a\nzelkor 77\n")
-                          << stored;
+    QTest::newRow("crlf") << readWriteFile() << false << player << QByteArray("a\r\nzelkor 5\r\n")
+                          << five << QByteArray("a\nzelkor 77\n") << stored;
     QTest::newRow("utf-8 byte-order mark")
         << readWriteFile() << false << player << QByteArray("\xEF\xBB\xBFzelkor 5\n") << five
         << QByteArray("\xEF\xBB\xBFzelkor 77\n") << stored;
-    QTest::newRow("utf-16 byte-order mark")
-        << readWriteFile() << false << player
-        << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
-                      "5\0\n",
-               20)
-        << five
-        << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
-                      "7\0"
-                      "7\0\n",
-               22)
-        << stored;
+    QTest::newRow("utf-16 byte-order mark") << readWriteFile() << false << player
+                                            << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
+                                                          "5\0\n",
+                                                   20)
+                                            << five
+                                            << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
+                                                          "7\0"
+                                                          "7\0\n",
+                                                   22)
+                                            << stored;
     QTest::newRow("empty file") << readWriteFile() << false << player << QByteArray() << QString()
                                 << QByteArray() << QByteArray("no level-code line: none");
     QTest::newRow("missing file: not made")
@@ -538,23 +534,21 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
         << QByteArray("not stored: not found");
     QTest::newRow("symlink followed, kept")
         << linkOwnedBy(0) << false << player << plain << five << rewritten << stored;
-    QTest::newRow("read-only file") << fileWith(readOnlyForAll) << false << player << plain
-                                    << five << plain
-                                    << QByteArray("not stored: permission denied");
+    QTest::newRow("read-only file") << fileWith(readOnlyForAll) << false << player << plain << five
+                                    << plain << QByteArray("not stored: permission denied");
     QTest::newRow("unreadable file left untouched")
         << fileWith(writeOnlyForAll) << false << player << plain << QString() << plain
         << QByteArray("not stored: permission denied");
     QTest::newRow("permissions kept") << fileWith(ownerReadsAndWritesGroupReads) << false
                                       << RunAs::Caller << plain << five << rewritten << stored;
     QTest::newRow("folder takes no new file: written in place")
-        << then(readWriteFile(), folderTakesNoFile) << false << player << plain << five
-        << rewritten << stored;
-    QTest::newRow("sticky folder, another's file: written in place")
-        << then(readWriteFile(), stickyFolder) << true << player << plain << five << rewritten
+        << then(readWriteFile(), folderTakesNoFile) << false << player << plain << five << rewritten
         << stored;
+    QTest::newRow("sticky folder, another's file: written in place") << then(readWriteFile(),
+        stickyFolder) << true << player << plain << five << rewritten << stored;
     QTest::newRow("rewritten by root: owner kept")
-        << then(readWriteFile(), playerOwned) << true << RunAs::Caller << plain << five
-        << rewritten << stored;
+        << then(readWriteFile(), playerOwned) << true << RunAs::Caller << plain << five << rewritten
+        << stored;
     // The same code by the rule that fills the entry: no need to change the file.
     QTest::newRow("read-only file holding the code already")
         << fileWith(readOnlyForAll) << false << player << QByteArray("  zelkor 77\n")
@@ -579,22 +573,21 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
         << linkOwnedBy(otherAccountId) << true << player << plain << QString() << plain
         << QByteArray("not stored: unsafe link");
     QTest::newRow("another account's link further down a chain: not followed")
-        << Layout(chainThroughOthersLink) << true << player << QByteArray("\tnotes\n")
-        << QString() << QByteArray("\tnotes\n") << QByteArray("not stored: unsafe link");
+        << Layout(chainThroughOthersLink) << true << player << QByteArray("\tnotes\n") << QString()
+        << QByteArray("\tnotes\n") << QByteArray("not stored: unsafe link");
     QTest::newRow("access list and attribute kept")
         << then(then(readWriteFile(), playerOwned), accessListAndAttribute) << true << player
         << plain << five << rewritten << stored;
     QTest::newRow("second name: written in place")
-        << then(then(readWriteFile(), playerOwned), secondName) << true << player << plain
-        << five << rewritten << stored;
-    QTest::newRow("sparse 100 GB: too large") << Layout(sparse100GB) << false << player
-                                              << QByteArray() << QString() << QByteArray()
-                                              << QByteArray("not stored: too large");
+        << then(then(readWriteFile(), playerOwned), secondName) << true << player << plain << five
+        << rewritten << stored;
+    QTest::newRow("sparse 100 GB: too large")
+        << Layout(sparse100GB) << false << player << QByteArray() << QString() << QByteArray()
+        << QByteArray("not stored: too large");
     QTest::newRow("folder name not valid UTF-8")
         << Layout(nonUtf8Folder) << false << player << plain << five << rewritten << stored;
     QTest::newRow("link into a folder whose name is not valid UTF-8")
-        << Layout(linkIntoNonUtf8Folder) << false << player << plain << five << rewritten
-        << stored;
+        << Layout(linkIntoNonUtf8Folder) << false << player << plain << five << rewritten << stored;
 }
 
 // Every row reads and rewrites in a process of its own, most as a player without privileges,
@@ -691,7 +684,8 @@ void TestLevelCodeFile::notRegularInTheFilesPlace_data()
     QTest::newRow("fifo") << Layout([](Place *place, const QByteArray &) {
         return mkfifo(QFile::encodeName(place->path).constData(), 0666) == 0;
     }) << RunAs::Unprivileged;
-    QTest::newRow("link to /dev/zero") << linkTo(QStringLiteral("/dev/zero")) << RunAs::Unprivileged;
+    QTest::newRow("link to /dev/zero")
+        << linkTo(QStringLiteral("/dev/zero")) << RunAs::Unprivileged;
     QTest::newRow("link to /dev/urandom")
         << linkTo(QStringLiteral("/dev/urandom")) << RunAs::Unprivileged;
     // The zero device's numbers, in the test's own folder; only root may make it.

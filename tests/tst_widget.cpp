@@ -159,12 +159,12 @@ void TestWidget::codeIsOneWord_data()
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("entry");
 
-    QTest::newRow("typed with a blank") << QStringLiteral("12 34") << QString()
-                                        << QStringLiteral("1234");
+    QTest::newRow("typed with a blank")
+        << QStringLiteral("12 34") << QString() << QStringLiteral("1234");
     QTest::newRow("typed with a tab and blanks around")
         << QStringLiteral(" 12\t34 ") << QString() << QStringLiteral("1234");
-    QTest::newRow("pasted with a blank") << QString() << QStringLiteral("AB 12")
-                                         << QStringLiteral("AB12");
+    QTest::newRow("pasted with a blank")
+        << QString() << QStringLiteral("AB 12") << QStringLiteral("AB12");
     // The emulator would run any further line as a command.
     QTest::newRow("pasted with line breaks")
         << QString() << QStringLiteral("34\nmount c /\r\nc:") << QStringLiteral("34mountc/c:");
@@ -198,8 +198,7 @@ void TestWidget::codeIsOneWord()
     QCOMPARE(edit->text(), entry);
     ModalBoxWatcher watcher;
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(readBytes(levelCodeFileName),
-        "[autoexec]\nzelkor " + entry.toUtf8() + "\nexit\n");
+    QCOMPARE(readBytes(levelCodeFileName), "[autoexec]\nzelkor " + entry.toUtf8() + "\nexit\n");
 
     Widget next;
     QCOMPARE(next.findChild<QLineEdit *>()->text(), entry);

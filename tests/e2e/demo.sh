@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo that ./run.sh shows, without a person: the launcher on the demo game folder stores a
 # typed code and starts the real DOSBox, whose stand-in game notes the code it was given on the
-# demo drive; a key press then ends the game and the emulator.
+# demo drive; a key press then ends the game, which returns to DOS as the game does, and DOSBox
+# ends by itself, told to by the launcher's command line.
 #
 # usage: demo.sh LAUNCHER
 set -euo pipefail
@@ -12,7 +13,7 @@ work=$(mktemp -d)
 dosbox_pid=
 trap '[ -n "$dosbox_pid" ] && kill "$dosbox_pid" 2>/dev/null; stop_x11_processes; rm -rf "$work"' EXIT
 
-require_tools Xvfb xdotool dosbox
+require_tools Xvfb xdotool dosbox nasm
 start_xvfb
 "$here/../../scripts/make-demo.sh" "$work/demo"
 demo=$work/demo
@@ -39,7 +40,7 @@ wait_for_file "$demo/drive/LASTCODE.TXT" 30 || fail "the demo game did not run"
     || fail "the demo game was given: $(cat "$demo/drive/LASTCODE.TXT")"
 pass
 
-echo "a key ends the demo game, and DOSBox ends after it"
+echo "a key ends the demo game, which returns to DOS, and DOSBox ends by itself after it"
 xdotool windowfocus --sync "$dosbox_window"
 # The game may not be waiting for the key yet: press until it ends.
 for _ in $(seq 30); do

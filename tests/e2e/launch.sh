@@ -11,7 +11,7 @@ work=$(mktemp -d)
 . "$here/x11.sh"
 trap 'stop_x11_processes; rm -rf "$work"' EXIT
 
-require_tools Xvfb xdotool xprop python3
+require_tools Xvfb xdotool xprop python3 prlimit flock
 start_xvfb
 
 mkdir -p "$work/game" "$work/dosbox" "$work/config/Pellucor"
@@ -67,6 +67,49 @@ SETTINGS
 printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$work/game/dosbox_zelkor_vorrisk.conf"
 pass
 
+echo "under a file-size limit the launcher lives on and tells the player"
+# A real-size file: the limit stops the rewrite, which the system reports by a signal that
+# would end the program unless it asks for an error instead.
+printf '[autoexec]\r\n' >"$work/game/dosbox_zelkor_vorrisk.conf"
+for i in $(seq 120); do printf '  cycles%s  =  max\r\n' "$i"; done >>"$work/game/dosbox_zelkor_vorrisk.conf"
+printf '  zelkor   11\r\nexit\r\n' >>"$work/game/dosbox_zelkor_vorrisk.conf"
+before=$(sha256sum <"$work/game/dosbox_zelkor_vorrisk.conf")
+launcher_command=(prlimit --fsize=1000 "$launcher")
+start_launcher "$work/game" "${environment[@]}"
+launcher_command=()
+type_code_and_launch NEW9
+wait_for_box "Level Code Not Saved"
+xdotool windowfocus --sync "$box" key Escape
+sleep 0.5
+kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended after Esc"
+[ "$(sha256sum <"$work/game/dosbox_zelkor_vorrisk.conf")" = "$before" ] \
+    || fail "the level-code file changed"
+python3 "$here/close-window.py" "$window"
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status under a file-size limit"
+[ -e "$work/record" ] && fail "the emulator was started"
+printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$work/game/dosbox_zelkor_vorrisk.conf"
+pass
+
+echo "closing the window while another program holds the file ends the wait: nothing starts"
+# -o: only flock holds the lock, so that ending it frees the file.
+flock -o "$work/game/dosbox_zelkor_vorrisk.conf" sleep 30 &
+holder_pid=$!
+sleep 0.5
+start_launcher "$work/game" "${environment[@]}"
+type_code_and_launch NEW10
+sleep 1.5
+python3 "$here/close-window.py" "$window"
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after closing the window during the wait"
+kill "$holder_pid" 2>/dev/null || true
+wait "$holder_pid" 2>/dev/null || true
+sleep 0.5
+[ -e "$work/record" ] && fail "the emulator was started after the window was closed"
+[ "$(cat "$work/game/dosbox_zelkor_vorrisk.conf")" = "$(printf '[autoexec]\r\n  zelkor   11\r\nexit\r')" ] \
+    || fail "the code was stored after the window was closed"
+pass
+
 echo "closing the window leaves everything as it was"
 start_launcher "$work/game" "${environment[@]}"
 python3 "$here/close-window.py" "$window"
@@ -103,7 +146,8 @@ $work/game\\dosbox_zelkor.conf
 -conf
 $work/game\\dosbox_zelkor_vorrisk.conf
 -noconsole
--c \"exit\""
+-c
+exit"
 [ "$(cat "$work/record")" = "$expected_record" ] \
     || fail "the emulator was started as: $(cat "$work/record")"
 pass
