@@ -1,7 +1,7 @@
 #ifndef FILEREWRITE_H
 #define FILEREWRITE_H
 
-#include "platformfile.h"
+#include "platform.h"
 
 #include <QByteArray>
 #include <QFile>

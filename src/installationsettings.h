@@ -4,19 +4,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
-class QSettings;
-
 // Where the game's installer records the emulator's folder ("DOSBOXFOLDER") and the game's
 // folder ("PATH").
 extern const QString installationSettingsPath;
 
 // The game's first emulator configuration file, which the launcher only passes on.
 extern const QString gameConfigFileName;
-
-// The installer's settings; null where there are none that can be read without waiting.
-std::unique_ptr<QSettings> openInstallationSettings();
 
 // The two folders as the installer recorded them, or which of them is not recorded: a value
 // that is missing, holds "nie ma" in any case, is not one text, or holds a zero character.

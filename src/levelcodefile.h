@@ -1,7 +1,7 @@
 #ifndef LEVELCODEFILE_H
 #define LEVELCODEFILE_H
 
-#include "platformfile.h"
+#include "platform.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 #include "applicationicon.h"
-#include "platformfile.h"
+#include "platform.h"
 #include "widget.h"
 
 #include <QApplication>

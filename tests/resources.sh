@@ -8,23 +8,9 @@ source_dir=$1
 build_dir=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
 . "$(dirname "${BASH_SOURCE[0]}")/icon-images.sh"
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-pass() {
-    echo "PASS: $*"
-    passed=$((passed + 1))
-}
-for tool in icotool x86_64-w64-mingw32-windres cpp desktop-file-validate identify; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (./test.sh installs it)"
-        exit 77
-    fi
-done
+. "$(dirname "${BASH_SOURCE[0]}")/testlib.sh"
+require_tools icotool x86_64-w64-mingw32-windres cpp desktop-file-validate identify
 
 echo "the icon file holds exactly the seven images"
 diff -u <(launcher_icon_images) <(icon_images "$source_dir/resources/vorrisk-launcher.ico") \
@@ -64,4 +50,4 @@ for size in 16 32 48 256; do
 done
 pass "install"
 
-echo "$passed passed, 0 failed"
+report_passed

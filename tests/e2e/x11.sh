@@ -2,42 +2,16 @@
 # it to end. The sourcing script sets `work` (a scratch folder) and `launcher` first, and may set
 # `launcher_command` to what runs it (a Windows build: wine and the program).
 
+. "$(dirname "${BASH_SOURCE[0]}")/../testlib.sh"
+
 xvfb_pid=
 launcher_pid=
 launcher_command=()
 status=
 
-passed=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# pass [WHAT]: counts a case as passed once its checks are through, naming it where given;
-# report_passed closes with the count.
-pass() {
-    [ $# -eq 0 ] || echo "PASS: $*"
-    passed=$((passed + 1))
-}
-report_passed() {
-    echo "$passed passed, 0 failed"
-}
-
 stop_x11_processes() {
     [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-}
-
-# A missing tool makes the test count as skipped (CTest's SKIP_RETURN_CODE).
-require_tools() {
-    local tool
-    for tool in "$@"; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "SKIP: $tool is not installed (./test.sh installs it)"
-            exit 77
-        fi
-    done
 }
 
 # Xvfb picks a free display itself and names it once it is ready.

@@ -10,19 +10,8 @@ version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "${BASH_SOURCE[0]}")/../icon-images.sh"
-
-passed=0
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-pass() {
-    echo "PASS: $*"
-    passed=$((passed + 1))
-}
-for tool in x86_64-w64-mingw32-objdump wrestool icotool strings; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+. "$(dirname "${BASH_SOURCE[0]}")/../testlib.sh"
+require_tools x86_64-w64-mingw32-objdump wrestool icotool strings
 
 x86_64-w64-mingw32-objdump -p "$program" >"$work/headers"
 grep -q '^Subsystem[[:space:]]*00000002[[:space:]]*(Windows GUI)' "$work/headers" \
@@ -79,4 +68,4 @@ for pair in "FileDescription=Vorrisk Level Code Launcher" "FileVersion=$version"
 done
 pass "version information $version"
 
-echo "$passed passed, 0 failed"
+report_passed

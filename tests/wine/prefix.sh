@@ -1,16 +1,9 @@
 # Shared by the Wine tests: the tools they need and a Wine prefix of the build's own (WINEPREFIX,
-# set by CTest), made once with `wineboot -i`. A missing tool makes the test count as skipped.
-
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
+# set by CTest), made once with `wineboot -i`.
+. "$(dirname "${BASH_SOURCE[0]}")/../testlib.sh"
 
 require_wine_tools() {
-    local tool
-    for tool in wine wineboot wineserver "$@"; do
-        command -v "$tool" >/dev/null || skip "$tool is not installed (./test.sh installs it)"
-    done
+    require_tools wine wineboot wineserver "$@"
 }
 
 prepare_wine_prefix() {

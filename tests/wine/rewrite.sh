@@ -15,12 +15,6 @@ work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 export DISPLAY=
 file=$work/dosbox_zelkor_vorrisk.conf
-passed=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 echo "a new file replaces the old one"
 printf '[autoexec]\r\n  zelkor   12\r\nexit\r\n' >"$file"
@@ -29,8 +23,7 @@ before=$(stat -c %i "$file")
 [ "$(cat "$file")" = "$(printf '[autoexec]\nzelkor 77\nexit')" ] || fail "the file holds: $(cat "$file")"
 [ "$(stat -c %i "$file")" != "$before" ] || fail "the file was written in place, not replaced"
 [ "$(ls -A "$work")" = dosbox_zelkor_vorrisk.conf ] || fail "files left behind: $(ls -A "$work")"
-echo "PASS: replaced"
-passed=$((passed + 1))
+pass "replaced"
 
 echo "two rewrites at once take turns"
 for i in $(seq 20000); do printf '  cycles%d  =  max\r\n' "$i"; done >"$work/before"
@@ -54,8 +47,7 @@ for round in $(seq "$rounds"); do
     [ "$(ls -A "$work" | grep -v '^before$')" = dosbox_zelkor_vorrisk.conf ] \
         || fail "round $round: files left behind: $(ls -A "$work")"
 done
-echo "PASS: $rounds rounds of two rewrites at once"
-passed=$((passed + 1))
+pass "$rounds rounds of two rewrites at once"
 
 # wait_for_lock OUTPUT: waits until the holder started with its output in OUTPUT holds the lock.
 wait_for_lock() {
@@ -79,8 +71,7 @@ elapsed=$(($(date +%s) - started))
 [ "$elapsed" -lt 11 ] || fail "the rewrite took $elapsed s"
 [ "$(cat "$file")" = "$(printf '[autoexec]\r\nzelkor 12\r')" ] || fail "the file holds: $(cat "$file")"
 wait "$holder"
-echo "PASS: given up after $elapsed s"
-passed=$((passed + 1))
+pass "given up after $elapsed s"
 
 echo "a read waits for a rewrite's lock and shows the stored code"
 (cd "$work" && wine "$tool" lock 2 >"$work/lock.out") &
@@ -89,8 +80,7 @@ wait_for_lock "$work/lock.out"
 result=$(cd "$work" && wine "$tool" read | tr -d '\r')
 [ "$result" = 12 ] || fail "the read gave: $result"
 wait "$holder"
-echo "PASS: read after the lock"
-passed=$((passed + 1))
+pass "read after the lock"
 
 echo "a full drive stores nothing and leaves the file as it was"
 if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
@@ -108,10 +98,9 @@ if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
     cmp -s "$work/full-before" "$work/full-after" || fail "the file holds: $(cat "$work/full-after")"
     [ "$(tr '\n' ' ' <"$work/full-entries")" = "dosbox_zelkor_vorrisk.conf filler " ] \
         || fail "the drive holds: $(cat "$work/full-entries")"
-    echo "PASS: nothing stored on a full drive"
-    passed=$((passed + 1))
+    pass "nothing stored on a full drive"
 else
     fail "a full drive needs root and unshare (util-linux)"
 fi
 
-echo "$passed passed, 0 failed"
+report_passed

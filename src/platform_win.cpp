@@ -1,4 +1,4 @@
-#include "platformfile.h"
+#include "platform.h"
 
 #include "retrywait.h"
 
@@ -6,11 +6,72 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QString>
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+// The installer writes the key as a 32-bit program, so a 64-bit build must ask for the 32-bit
+// view of the registry to see it.
+std::unique_ptr<QSettings> openInstallationSettings(const QString &path)
+{
+    return std::make_unique<QSettings>(path, QSettings::Registry32Format);
+}
+
+namespace {
+
+const wchar_t *wide(const QString &text)
+{
+    return reinterpret_cast<const wchar_t *>(text.utf16());
+}
+
+// The type of the value under name in the key that settings reads; REG_NONE where there is
+// none.
+DWORD registryType(const QSettings &settings, const QString &name)
+{
+    // The key's path without its root: HKEY_LOCAL_MACHINE\SOFTWARE\... gives SOFTWARE\...
+    const QString path = QDir::toNativeSeparators(settings.fileName());
+    const QString subKey = path.section(QLatin1Char('\\'), 1, -1, QString::SectionSkipEmpty);
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(subKey), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key)
+        != ERROR_SUCCESS) {
+        return REG_NONE;
+    }
+    DWORD type = REG_NONE;
+    if (RegQueryValueExW(key, wide(name), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+        type = REG_NONE;
+    RegCloseKey(key);
+    return type;
+}
+
+QString expanded(const QString &text)
+{
+    std::wstring result(size_t(text.size()) + 1, L'\0');
+    for (;;) {
+        const DWORD length
+            = ExpandEnvironmentStringsW(wide(text), &result[0], DWORD(result.size()));
+        if (length == 0)
+            return text;
+        if (length <= result.size())
+            return QString::fromWCharArray(result.data(), int(length) - 1);
+        result.resize(length);
+    }
+}
+
+} // namespace
+
+bool recordedText(const QSettings &settings, const QString &name, QString *text)
+{
+    const DWORD type = registryType(settings, name);
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        return false;
+    *text = settings.value(name).toString();
+    if (type == REG_EXPAND_SZ)
+        *text = expanded(*text);
+    return true;
+}
 
 struct FileLocation::Data
 {
@@ -45,11 +106,6 @@ namespace {
 
 // How often an open starts again because the file was replaced while it was being opened.
 constexpr int openAttempts = 20;
-
-const wchar_t *wide(const QString &text)
-{
-    return reinterpret_cast<const wchar_t *>(text.utf16());
-}
 
 HANDLE nativeHandle(const QFileDevice &file)
 {

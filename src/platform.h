@@ -1,5 +1,5 @@
-#ifndef PLATFORMFILE_H
-#define PLATFORMFILE_H
+#ifndef PLATFORM_H
+#define PLATFORM_H
 
 #include <QtGlobal>
 
@@ -7,12 +7,26 @@
 
 class QFile;
 class QFileDevice;
+class QSettings;
 class QString;
 
-// What the level-code file needs of the file system beyond what Qt offers; the one place that
-// differs between POSIX systems and Windows (platformfile_posix.cpp, platformfile_win.cpp).
-// Every write and cut goes straight to the system, never through Qt's buffer, so that each
-// failure is seen where it happens.
+// What the launcher needs of the system beyond what Qt offers; the one place that differs
+// between POSIX systems and Windows (platform_posix.cpp, platform_win.cpp).
+
+// The installer's settings at path (HKEY_LOCAL_MACHINE\...): on Windows the registry key, in
+// the view of the 32-bit installer that wrote it; elsewhere the settings files of the same
+// organisation and application names, the player's, then the system's. Null where they cannot
+// be read without waiting or are far larger than settings ever are.
+std::unique_ptr<QSettings> openInstallationSettings(const QString &path);
+
+// The text recorded under name, as the game's installer meant it: on Windows only a value of a
+// text type counts (a number or bytes that QSettings would make text of do not), and a value
+// of the expandable type has its environment variables expanded, as Windows' own readers do.
+// False where there is no such text.
+bool recordedText(const QSettings &settings, const QString &name, QString *text);
+
+// The level-code file, on the file system. Every write and cut goes straight to the system,
+// never through Qt's buffer, so that each failure is seen where it happens.
 
 enum class FileError
 {
@@ -120,4 +134,4 @@ void reportFileSizeLimitAsError();
 // The last failure of a call into the system, by kind.
 FileError lastSystemError();
 
-#endif // PLATFORMFILE_H
+#endif // PLATFORM_H
