@@ -9,9 +9,13 @@
 #include <QSettings>
 #include <QString>
 
+#include <vector>
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <aclapi.h>
 
 // The installer writes the key as a 32-bit program, so a 64-bit build must ask for the 32-bit
 // view of the registry to see it.
@@ -242,7 +246,9 @@ FileError createFileBeside(const FileLocation &location, QFile *file, FileLocati
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = location.d->path + QLatin1Char('.')
             + QString::number(QRandomGenerator::global()->generate(), 36);
-        const HANDLE handle = openHandle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+        // It is to take the old file's access list: it may change its own.
+        const HANDLE handle
+            = openHandle(path, GENERIC_READ | GENERIC_WRITE | WRITE_DAC, CREATE_NEW);
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
@@ -260,8 +266,7 @@ FileError createFileBeside(const FileLocation &location, QFile *file, FileLocati
 // Windows replaces no file that is held open, so the old file is let go of, and its lock given
 // up, just before the new one takes its place. A launcher that takes the lock then may still
 // read the old file, and makes of it what it would have made of the new one: every rewrite
-// gives the same lines but for the code. ReplaceFileW gives the new file the old one's access
-// list, attributes and streams.
+// gives the same lines but for the code. ReplaceFileW keeps what copyAccess() did not give.
 FileError replaceFile(
     QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation)
 {
@@ -319,10 +324,68 @@ FileError flushToDisk(QFileDevice *file)
     return FlushFileBuffers(nativeHandle(*file)) ? FileError::None : lastSystemError();
 }
 
-// ReplaceFileW carries the old file's access over to the new one.
-bool copyAccess(const QFileDevice &, const QFileDevice &)
+namespace {
+
+// Whether the file has a stream besides its data, or might have: its streams are not copied.
+bool mayHaveNamedStreams(HANDLE handle)
 {
-    return true;
+    std::vector<char> buffer(64 * 1024);
+    if (!GetFileInformationByHandleEx(handle, FileStreamInfo, buffer.data(), DWORD(buffer.size())))
+        return GetLastError() != ERROR_HANDLE_EOF;
+    const char *at = buffer.data();
+    for (;;) {
+        const auto *stream = reinterpret_cast<const FILE_STREAM_INFO *>(at);
+        const QString name = QString::fromWCharArray(
+            stream->StreamName, int(stream->StreamNameLength / sizeof(wchar_t)));
+        if (name != QLatin1String("::$DATA"))
+            return true;
+        if (stream->NextEntryOffset == 0)
+            return false;
+        at += stream->NextEntryOffset;
+    }
+}
+
+constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+    | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+} // namespace
+
+// The new file gets the old one's attributes and access list (its own entries, and whether it
+// takes those of its folder); a file with streams of its own is written in place.
+bool copyAccess(const QFileDevice &from, const QFileDevice &to)
+{
+    const HANDLE source = nativeHandle(from);
+    const HANDLE target = nativeHandle(to);
+    if (mayHaveNamedStreams(source))
+        return false;
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(source, FileBasicInfo, &basic, sizeof basic))
+        return false;
+    FILE_BASIC_INFO attributes = {};
+    attributes.FileAttributes = basic.FileAttributes & keptAttributes;
+    if (attributes.FileAttributes == 0)
+        attributes.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(target, FileBasicInfo, &attributes, sizeof attributes))
+        return false;
+
+    PACL accessList = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(source, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+            &accessList, nullptr, &descriptor)
+        != ERROR_SUCCESS) {
+        return false;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    const bool read = GetSecurityDescriptorControl(descriptor, &control, &revision);
+    const SECURITY_INFORMATION which = DACL_SECURITY_INFORMATION
+        | ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    const bool copied = read
+        && SetSecurityInfo(target, SE_FILE_OBJECT, which, nullptr, nullptr, accessList, nullptr)
+            == ERROR_SUCCESS;
+    LocalFree(descriptor);
+    return copied;
 }
 
 bool hasOtherNames(const QFileDevice &file)

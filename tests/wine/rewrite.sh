@@ -32,12 +32,21 @@ long=$(head -c 3000 /dev/zero | tr '\0' A)
 rounds=10
 for round in $(seq "$rounds"); do
     cp "$work/before" "$file"
-    (cd "$work" && wine "$tool" write "$long") &
+    # Wine's own errors and exceptions are kept, to tell a crash from a failed start.
+    (cd "$work" && WINEDEBUG=err+all,+seh wine "$tool" write "$long" >"$work/first.out" \
+        2>"$work/first.err") &
     first=$!
-    (cd "$work" && wine "$tool" write B) &
+    (cd "$work" && WINEDEBUG=err+all,+seh wine "$tool" write B >"$work/second.out" \
+        2>"$work/second.err") &
     second=$!
-    wait "$first" || fail "round $round: the first rewrite failed"
-    wait "$second" || fail "round $round: the second rewrite failed"
+    for rewrite in first second; do
+        status=0
+        wait "${!rewrite}" || status=$?
+        [ "$status" = 0 ] && grep -q '^stored: none' "$work/$rewrite.out" && continue
+        fail "round $round: the $rewrite rewrite exited with $status, saying" \
+            "\"$(tr -d '\r' <"$work/$rewrite.out")\"; Wine's errors: $(tail -n 20 "$work/$rewrite.err")"
+    done
+    rm -f "$work"/first.* "$work"/second.*
     [ "$(grep -c . "$file")" = 20001 ] || fail "round $round: $(grep -c . "$file") lines"
     last=$(tail -n 1 "$file")
     [ "$last" = "zelkor $long" ] || [ "$last" = "zelkor B" ] \
@@ -91,14 +100,19 @@ if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
     printf '[autoexec]\r\n  zelkor   12\r\nexit\r\n' >"$work/full-before"
     unshare -m --propagation private sh "$here/../full-disk.sh" "$work/full" 777 \
         "$work/full-before" "$work/full-after" "$work/full-entries" \
-        sh -c 'wine "$1" write 77 >"$2"; status=$?; wineserver -k; exit $status' sh "$tool" \
-        "$work/full-result" || fail "the full-drive run failed"
+        sh -c 'wine "$1" read >/dev/null; started=$(date +%s%N); wine "$1" write 77 >"$2";
+            status=$?; echo $((($(date +%s%N) - started) / 1000000)) >"$3"; wineserver -k;
+            exit $status' sh "$tool" "$work/full-result" "$work/full-milliseconds" \
+        || fail "the full-drive run failed"
     [ "$(tr -d '\r' <"$work/full-result")" = "not stored: no room" ] \
         || fail "the rewrite says: $(cat "$work/full-result")"
+    # The rewrite gives up at once: it does not wait for a lock of its own (5 s).
+    [ "$(cat "$work/full-milliseconds")" -lt 3000 ] \
+        || fail "the failed rewrite took $(cat "$work/full-milliseconds") ms"
     cmp -s "$work/full-before" "$work/full-after" || fail "the file holds: $(cat "$work/full-after")"
     [ "$(tr '\n' ' ' <"$work/full-entries")" = "dosbox_zelkor_vorrisk.conf filler " ] \
         || fail "the drive holds: $(cat "$work/full-entries")"
-    pass "nothing stored on a full drive"
+    pass "nothing stored on a full drive, told after $(cat "$work/full-milliseconds") ms"
 else
     fail "a full drive needs root and unshare (util-linux)"
 fi
