@@ -143,11 +143,12 @@ QString finalPath(HANDLE handle)
     for (;;) {
         const DWORD length = GetFinalPathNameByHandleW(
             handle, &path[0], DWORD(path.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return QString();
-        if (length < path.size())
+        if (length > 0 && length < path.size())
             return systemPath(QString::fromWCharArray(path.data(), int(length)));
-        path.resize(length + 1);
+        // Windows asks for the size it needs; Wine only says that the buffer is too small.
+        if (length == 0 && (GetLastError() != ERROR_MORE_DATA || path.size() > 32768))
+            return QString();
+        path.resize(length > 0 ? length + 1 : path.size() * 2);
     }
 }
 
@@ -223,7 +224,11 @@ FileError openRegularFile(
         }
         QString real;
         if (location) {
+            // Wine names no file whose path is longer than MAX_PATH: there the name that was
+            // opened stands, as long as it still names the file.
             real = finalPath(handle);
+            if (real.isEmpty() && sameFile(handle, native))
+                real = native;
             if (real.isEmpty()) {
                 const FileError error = lastSystemError();
                 CloseHandle(handle);
@@ -247,8 +252,8 @@ FileError createFileBeside(const FileLocation &location, QFile *file, FileLocati
         const QString path = location.d->path + QLatin1Char('.')
             + QString::number(QRandomGenerator::global()->generate(), 36);
         // It is to take the old file's access list: it may change its own.
-        const HANDLE handle
-            = openHandle(path, GENERIC_READ | GENERIC_WRITE | WRITE_DAC, CREATE_NEW);
+        const HANDLE handle = openHandle(
+            path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC, CREATE_NEW);
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
@@ -266,14 +271,16 @@ FileError createFileBeside(const FileLocation &location, QFile *file, FileLocati
 // Windows replaces no file that is held open, so the old file is let go of, and its lock given
 // up, just before the new one takes its place. A launcher that takes the lock then may still
 // read the old file, and makes of it what it would have made of the new one: every rewrite
-// gives the same lines but for the code. ReplaceFileW keeps what copyAccess() did not give.
+// gives the same lines but for the code. The new file takes the old one's name in one step, so
+// that the name never leads nowhere (ReplaceFileW does not promise that, and under Wine it does
+// not); copyAccess() has given it what decides who may use it.
 FileError replaceFile(
     QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation)
 {
     newFile->close();
     old->close();
-    if (ReplaceFileW(
-            wide(location.d->path), wide(newLocation.d->path), nullptr, 0, nullptr, nullptr)) {
+    if (MoveFileExW(wide(newLocation.d->path), wide(location.d->path),
+            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return FileError::None;
     }
     const FileError error = lastSystemError();
@@ -330,8 +337,12 @@ namespace {
 bool mayHaveNamedStreams(HANDLE handle)
 {
     std::vector<char> buffer(64 * 1024);
-    if (!GetFileInformationByHandleEx(handle, FileStreamInfo, buffer.data(), DWORD(buffer.size())))
-        return GetLastError() != ERROR_HANDLE_EOF;
+    if (!GetFileInformationByHandleEx(handle, FileStreamInfo, buffer.data(), DWORD(buffer.size()))) {
+        // A file system that does not tell (as FAT, which has no streams) has none to keep.
+        const DWORD error = GetLastError();
+        return error != ERROR_HANDLE_EOF && error != ERROR_INVALID_FUNCTION
+            && error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED;
+    }
     const char *at = buffer.data();
     for (;;) {
         const auto *stream = reinterpret_cast<const FILE_STREAM_INFO *>(at);
@@ -347,45 +358,66 @@ bool mayHaveNamedStreams(HANDLE handle)
 
 constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
     | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+// What a new file cannot simply be given: it is written in place instead.
+constexpr DWORD attributesNotCopied = FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED
+    | FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_REPARSE_POINT;
+
+// The file's owner and access list; null where they cannot be read.
+struct Security
+{
+    Security(HANDLE handle)
+    {
+        if (GetSecurityInfo(handle, SE_FILE_OBJECT,
+                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                &accessList, nullptr, &descriptor)
+            != ERROR_SUCCESS) {
+            descriptor = nullptr;
+        }
+    }
+    ~Security() { LocalFree(descriptor); }
+    Security(const Security &) = delete;
+    Security &operator=(const Security &) = delete;
+
+    PSID owner = nullptr;
+    PACL accessList = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+};
 
 } // namespace
 
-// The new file gets the old one's attributes and access list (its own entries, and whether it
-// takes those of its folder); a file with streams of its own is written in place.
+// The new file gets the old one's attributes, creation time and access list (its own entries,
+// and whether it takes those of its folder). Where the old file has another owner, streams of
+// its own, or is compressed, encrypted or sparse, that cannot be done: it is written in place.
 bool copyAccess(const QFileDevice &from, const QFileDevice &to)
 {
     const HANDLE source = nativeHandle(from);
     const HANDLE target = nativeHandle(to);
-    if (mayHaveNamedStreams(source))
-        return false;
     FILE_BASIC_INFO basic;
-    if (!GetFileInformationByHandleEx(source, FileBasicInfo, &basic, sizeof basic))
-        return false;
-    FILE_BASIC_INFO attributes = {};
-    attributes.FileAttributes = basic.FileAttributes & keptAttributes;
-    if (attributes.FileAttributes == 0)
-        attributes.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileInformationByHandle(target, FileBasicInfo, &attributes, sizeof attributes))
-        return false;
-
-    PACL accessList = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(source, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-            &accessList, nullptr, &descriptor)
-        != ERROR_SUCCESS) {
+    if (!GetFileInformationByHandleEx(source, FileBasicInfo, &basic, sizeof basic)
+        || (basic.FileAttributes & attributesNotCopied) || mayHaveNamedStreams(source)) {
         return false;
     }
+    const Security old(source);
+    const Security made(target);
+    if (!old.descriptor || !made.descriptor || !EqualSid(old.owner, made.owner))
+        return false;
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
-    const bool read = GetSecurityDescriptorControl(descriptor, &control, &revision);
+    if (!GetSecurityDescriptorControl(old.descriptor, &control, &revision))
+        return false;
     const SECURITY_INFORMATION which = DACL_SECURITY_INFORMATION
         | ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    const bool copied = read
-        && SetSecurityInfo(target, SE_FILE_OBJECT, which, nullptr, nullptr, accessList, nullptr)
-            == ERROR_SUCCESS;
-    LocalFree(descriptor);
-    return copied;
+    if (SetSecurityInfo(target, SE_FILE_OBJECT, which, nullptr, nullptr, old.accessList, nullptr)
+        != ERROR_SUCCESS) {
+        return false;
+    }
+    FILE_BASIC_INFO kept = {};
+    kept.CreationTime = basic.CreationTime;
+    kept.FileAttributes = basic.FileAttributes & keptAttributes;
+    if (kept.FileAttributes == 0)
+        kept.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(target, FileBasicInfo, &kept, sizeof kept);
 }
 
 bool hasOtherNames(const QFileDevice &file)

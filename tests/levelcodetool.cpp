@@ -11,6 +11,9 @@
 
 #ifdef Q_OS_WIN
 #    include <windows.h>
+
+#    include <aclapi.h>
+#    include <sddl.h>
 #else
 #    include <fcntl.h>
 #    include <sys/file.h>
@@ -90,6 +93,44 @@ int holdLock(int seconds)
     return 0;
 }
 
+#ifdef Q_OS_WIN
+// Prints the file's access list in the security descriptor language, after setting it from
+// sddl where given; Wine's icacls does neither.
+int accessList(const QString &sddl)
+{
+    const auto *name = reinterpret_cast<const wchar_t *>(levelCodeFileName.utf16());
+    if (!sddl.isEmpty()) {
+        PSECURITY_DESCRIPTOR wanted = nullptr;
+        PACL list = nullptr;
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                reinterpret_cast<const wchar_t *>(sddl.utf16()), SDDL_REVISION_1, &wanted, nullptr)
+            || !GetSecurityDescriptorDacl(wanted, &present, &list, &defaulted)
+            || SetNamedSecurityInfoW(const_cast<wchar_t *>(name), SE_FILE_OBJECT,
+                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                   nullptr, list, nullptr)
+                != ERROR_SUCCESS) {
+            return 1;
+        }
+        LocalFree(wanted);
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    wchar_t *text = nullptr;
+    if (GetNamedSecurityInfoW(name, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+            nullptr, nullptr, &descriptor)
+            != ERROR_SUCCESS
+        || !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        return 1;
+    }
+    QTextStream(stdout) << QString::fromWCharArray(text) << '\n';
+    LocalFree(text);
+    LocalFree(descriptor);
+    return 0;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -108,6 +149,10 @@ int main(int argc, char *argv[])
     }
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("lock"))
         return holdLock(arguments.at(2).toInt());
-    QTextStream(stderr) << "usage: levelcodetool read | write CODE | lock SECONDS\n";
+#ifdef Q_OS_WIN
+    if (arguments.size() >= 2 && arguments.size() <= 3 && arguments.at(1) == QLatin1String("acl"))
+        return accessList(arguments.value(2));
+#endif
+    QTextStream(stderr) << "usage: levelcodetool read | write CODE | lock SECONDS | acl [SDDL] (Windows)\n";
     return 2;
 }

@@ -18,7 +18,7 @@ trap 'wineserver -k 2>/dev/null || true; stop_x11_processes; rm -rf "$work"' EXI
 [ -n "$dosbox" ] && [ -f "$dosbox" ] \
     || skip "no DOSBox for Windows (scripts/build-dosbox-windows.sh builds it; ./test.sh does)"
 require_wine_tools
-require_tools Xvfb xdotool
+require_tools Xvfb xdotool nasm
 prepare_wine_prefix
 start_xvfb
 launcher_command=(wine "$launcher")
@@ -31,7 +31,7 @@ game_dir="$drive_c/Games/Zelkor Deluxe"
 rm -rf "$dosbox_dir" "$game_dir"
 mkdir -p "$dosbox_dir" "$game_dir/drive"
 cp "$dosbox" "$dosbox_dir/DOSBox.exe"
-cp "$demo_source/ZELKOR.BAT" "$game_dir/drive/"
+nasm -f bin -o "$game_dir/drive/ZELKOR.COM" "$demo_source/ZELKOR.ASM"
 template=$(<"$demo_source/dosbox_zelkor.conf.in")
 printf '%s\n' "${template//@DRIVE@/C:\\Games\\Zelkor Deluxe\\drive}" >"$game_dir/dosbox_zelkor.conf"
 cp "$demo_source/dosbox_zelkor_vorrisk.conf" "$game_dir/"
@@ -58,7 +58,7 @@ if xdotool search --name '^DOSBox Status Window' >/dev/null 2>&1; then
 fi
 pass
 
-echo "a key ends the demo game, and DOSBox ends after it"
+echo "a key ends the demo game, which returns to DOS, and DOSBox ends by itself after it"
 for _ in $(seq 40); do
     xdotool search --onlyvisible --name '^DOSBox' >/dev/null 2>&1 || break
     xdotool windowactivate --sync "$dosbox_window" >/dev/null 2>&1 \

@@ -25,6 +25,36 @@ before=$(stat -c %i "$file")
 [ "$(ls -A "$work")" = dosbox_zelkor_vorrisk.conf ] || fail "files left behind: $(ls -A "$work")"
 pass "replaced"
 
+echo "a new file keeps the old one's hidden attribute and access list"
+# Wine keeps no streams beside a file's data (a name with a colon is a file of its own), so a
+# file with streams, which is written in place, cannot be shown here.
+printf '[autoexec]\r\nzelkor 12\r\n' >"$file"
+(cd "$work" && wine attrib +h dosbox_zelkor_vorrisk.conf >/dev/null)
+access=$(cd "$work" && wine "$tool" acl 'D:P(A;;FA;;;SY)(A;;FA;;;WD)' | tr -d '\r')
+[ -n "$access" ] || fail "the access list could not be set"
+before=$(stat -c %i "$file")
+result=$(cd "$work" && wine "$tool" write 77 | tr -d '\r')
+[ "$result" = "stored: none" ] || fail "the rewrite says: $result"
+[ "$(stat -c %i "$file")" != "$before" ] || fail "the file was written in place, not replaced"
+[ "$(cd "$work" && wine "$tool" acl | tr -d '\r')" = "$access" ] \
+    || fail "the access list became: $(cd "$work" && wine "$tool" acl)"
+(cd "$work" && wine attrib dosbox_zelkor_vorrisk.conf) | grep -q '^A *H ' \
+    || fail "attributes after the rewrite: $(cd "$work" && wine attrib dosbox_zelkor_vorrisk.conf)"
+(cd "$work" && wine attrib -h dosbox_zelkor_vorrisk.conf >/dev/null)
+pass "hidden attribute and access list kept"
+
+echo "a game folder of 250 characters: the file's path is longer than MAX_PATH"
+# Z: plus the folder's path here make 250 characters; the working folder can be no longer.
+long_folder=$work/$(head -c $((250 - 2 - ${#work} - 1)) /dev/zero | tr '\0' G)
+mkdir "$long_folder"
+printf '[autoexec]\r\nzelkor 12\r\n' >"$long_folder/dosbox_zelkor_vorrisk.conf"
+result=$(cd "$long_folder" && wine "$tool" write 77 | tr -d '\r')
+[ "$result" = "stored: none" ] || fail "the rewrite says: $result"
+[ "$(cat "$long_folder/dosbox_zelkor_vorrisk.conf")" = "$(printf '[autoexec]\nzelkor 77')" ] \
+    || fail "the file holds: $(cat "$long_folder/dosbox_zelkor_vorrisk.conf")"
+rm -rf "$long_folder"
+pass "250-character folder"
+
 echo "two rewrites at once take turns"
 for i in $(seq 20000); do printf '  cycles%d  =  max\r\n' "$i"; done >"$work/before"
 printf '  zelkor   12\r\n' >>"$work/before"
