@@ -142,7 +142,14 @@ QString loadCodeFromFile()
     return readStoredCode().code;
 }
 
-StoreResult writeCodeToFile(const QString &code)
+namespace {
+
+// Where another launcher changed the file between this one's read and its replacement (on
+// Windows, which replaces no file held open, the lock is given up for a moment), the rewrite
+// starts again from what the other one wrote: the two take turns.
+constexpr int storeAttempts = 3;
+
+StoreResult storeOnce(const QString &code)
 {
     // Only a regular file that is there is rewritten: a new, empty file could hold no code.
     FileRewrite file(maxLevelCodeFileSize);
@@ -170,4 +177,17 @@ StoreResult writeCodeToFile(const QString &code)
     if (!replaced)
         return { StoreResult::Outcome::NoLevelCodeLine, FileError::None, QString() };
     return { StoreResult::Outcome::Stored, FileError::None, code };
+}
+
+} // namespace
+
+StoreResult writeCodeToFile(const QString &code)
+{
+    StoreResult result;
+    for (int attempt = 0; attempt < storeAttempts; ++attempt) {
+        result = storeOnce(code);
+        if (result.error != FileError::KeptChanging)
+            break;
+    }
+    return result;
 }

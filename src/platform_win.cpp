@@ -252,8 +252,8 @@ FileError createFileBeside(const FileLocation &location, QFile *file, FileLocati
         const QString path = location.d->path + QLatin1Char('.')
             + QString::number(QRandomGenerator::global()->generate(), 36);
         // It is to take the old file's access list: it may change its own.
-        const HANDLE handle = openHandle(
-            path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC, CREATE_NEW);
+        const HANDLE handle
+            = openHandle(path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC, CREATE_NEW);
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
@@ -337,7 +337,8 @@ namespace {
 bool mayHaveNamedStreams(HANDLE handle)
 {
     std::vector<char> buffer(64 * 1024);
-    if (!GetFileInformationByHandleEx(handle, FileStreamInfo, buffer.data(), DWORD(buffer.size()))) {
+    if (!GetFileInformationByHandleEx(
+            handle, FileStreamInfo, buffer.data(), DWORD(buffer.size()))) {
         // A file system that does not tell (as FAT, which has no streams) has none to keep.
         const DWORD error = GetLastError();
         return error != ERROR_HANDLE_EOF && error != ERROR_INVALID_FUNCTION

@@ -153,6 +153,7 @@ int main(int argc, char *argv[])
     if (arguments.size() >= 2 && arguments.size() <= 3 && arguments.at(1) == QLatin1String("acl"))
         return accessList(arguments.value(2));
 #endif
-    QTextStream(stderr) << "usage: levelcodetool read | write CODE | lock SECONDS | acl [SDDL] (Windows)\n";
+    QTextStream(stderr)
+        << "usage: levelcodetool read | write CODE | lock SECONDS | acl [SDDL] (Windows)\n";
     return 2;
 }

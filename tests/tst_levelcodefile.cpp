@@ -45,6 +45,10 @@ private slots:
     void readBackAfterRewrite();
     void missingFileReadsEmptyAndIsNotMade();
     void directoryInPlaceOfFile();
+#ifdef Q_OS_WIN
+    void systemPathIsExtendedLength_data();
+    void systemPathIsExtendedLength();
+#endif
 #ifdef Q_OS_UNIX
     void whatIsInTheFilesPlace_data();
     void whatIsInTheFilesPlace();
@@ -268,6 +272,39 @@ void TestLevelCodeFile::directoryInPlaceOfFile()
     writeCodeToFile(QStringLiteral("77"));
     QVERIFY(QFileInfo(levelCodeFileName).isDir());
 }
+
+#ifdef Q_OS_WIN
+
+// The launcher's own calls name files in the extended-length form, which Windows does not hold
+// to MAX_PATH: a game folder of 250 characters holds a file whose path is longer.
+void TestLevelCodeFile::systemPathIsExtendedLength_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    const QString longFolder = QStringLiteral("C:\\") + QString(247, QLatin1Char('G'));
+    QTest::newRow("drive") << QStringLiteral("C:/Games/Zelkor/dosbox_zelkor_vorrisk.conf")
+                           << QStringLiteral(
+                                  "\\\\?\\C:\\Games\\Zelkor\\dosbox_zelkor_vorrisk.conf");
+    QTest::newRow("250-character folder")
+        << longFolder + QLatin1Char('\\') + levelCodeFileName
+        << QStringLiteral("\\\\?\\") + longFolder + QLatin1Char('\\') + levelCodeFileName;
+    QTest::newRow("network share") << QStringLiteral("\\\\server\\games\\zelkor.conf")
+                                   << QStringLiteral("\\\\?\\UNC\\server\\games\\zelkor.conf");
+    QTest::newRow("already extended")
+        << QStringLiteral("\\\\?\\D:\\x..\\y") << QStringLiteral("\\\\?\\D:\\x..\\y");
+    QTest::newRow("dots resolved") << QStringLiteral("C:/Games/a/../Zelkor/./f.conf")
+                                   << QStringLiteral("\\\\?\\C:\\Games\\Zelkor\\f.conf");
+}
+
+void TestLevelCodeFile::systemPathIsExtendedLength()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(systemPath(path), expected);
+}
+
+#endif
 
 #ifdef Q_OS_UNIX
 

@@ -97,24 +97,39 @@ rm -f "$record"
 start_launcher "$game_dir"
 [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 11 ] || fail "the entry does not hold the code 11"
 xdotool key --clearmodifiers ctrl+a
+# A code is one word: the blank is left out.
 xdotool type --delay 20 'NEW 42'
 click_launch_game
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after Launch Game"
-[ "$(cat "$level_code_file")" = "$(printf '[autoexec]\nzelkor NEW 42\nexit')" ] \
+[ "$(cat "$level_code_file")" = "$(printf '[autoexec]\nzelkor NEW42\nexit')" ] \
     || fail "the level-code file holds: $(cat "$level_code_file")"
 wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
-expected_record='"C:\Program Files (x86)\DOSBox-0.74\DOSBox.exe"  -conf "C:\Games\Zelkor Deluxe\dosbox_zelkor.conf" -conf "C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf" -noconsole "-c \"exit\""
+expected_record='"C:\Program Files (x86)\DOSBox-0.74\DOSBox.exe"  -conf "C:\Games\Zelkor Deluxe\dosbox_zelkor.conf" -conf "C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf" -noconsole -c exit
 C:\Program Files (x86)\DOSBox-0.74
 -conf
 C:\Games\Zelkor Deluxe\dosbox_zelkor.conf
 -conf
 C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf
 -noconsole
--c "exit"'
+-c
+exit'
 [ "$(cat "$record")" = "$expected_record" ] || fail "DOSBox.exe was started as:
 $(cat "$record")"
 pass "launch from the 32-bit registry view"
+
+echo "an expandable value has its environment variables expanded"
+set_values "$installer_key" '%ProgramFiles(x86)%\DOSBox-0.74' 'C:\Games\Zelkor Deluxe' REG_EXPAND_SZ
+printf 'zelkor 11\n' >"$level_code_file"
+rm -f "$record"
+start_launcher "$game_dir"
+click_launch_game
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after Launch Game"
+wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
+[ "$(sed -n 2p "$record")" = 'C:\Program Files (x86)\DOSBox-0.74' ] \
+    || fail "DOSBox.exe was started in: $(sed -n 2p "$record")"
+pass "REG_EXPAND_SZ expanded"
 
 echo "warnings: values only in the 64-bit view, or holding the marker in any case"
 warning_case() {
@@ -142,6 +157,13 @@ warning_case "PATH holds Nie Ma" "$installer_key" 'C:\Program Files (x86)\DOSBox
 # A list of texts is no folder: a launcher that joined it would start some other program.
 warning_case "DOSBOXFOLDER is a REG_MULTI_SZ" "$installer_key" 'C:\DOSBox\0C:\Other' \
     'C:\Games\Zelkor Deluxe' Error1 REG_MULTI_SZ
+# Values of other types are no text, whatever QSettings would make of them.
+warning_case "DOSBOXFOLDER is a REG_DWORD" "$installer_key" 1 'C:\Games\Zelkor Deluxe' Error1 \
+    REG_DWORD
+warning_case "DOSBOXFOLDER is a REG_BINARY" "$installer_key" 43003a005c00 \
+    'C:\Games\Zelkor Deluxe' Error1 REG_BINARY
+warning_case "DOSBOXFOLDER is a REG_NONE" "$installer_key" '' 'C:\Games\Zelkor Deluxe' Error1 \
+    REG_NONE
 
 echo "a level-code file the player may not write: the player is warned, and Cancel starts nothing"
 # Wine as root writes any file, read-only attribute or not, so this case runs as a player without
@@ -190,7 +212,7 @@ click_entry
 [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 77 ] || fail "the code could not be typed"
 click_launch_game
 expect_box "Level Code Not Saved" Escape \
-    'The level code could not be saved in C:\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf.' \
+    'The level code could not be saved in “C:\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”.' \
     'You are not allowed to change the file (permission denied).' 'Launch Anyway' 'Cancel'
 sleep 1
 kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended after Cancel"
@@ -212,7 +234,7 @@ printf 'zelkor 11\n' >"$level_code_file"
 start_launcher "$game_dir"
 click_launch_game
 expect_box "DOSBox Not Started" Return \
-    'DOSBox could not be started from C:\Program Files (x86)\Empty\DOSBox.exe.' \
+    'DOSBox could not be started from “C:\Program Files (x86)\Empty\DOSBox.exe”.' \
     'There is no such file.'
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after the warning"
