@@ -32,6 +32,24 @@ FileError readWhole(QFile *file, qint64 maxSize, QByteArray *bytes)
     return FileError::None;
 }
 
+// Writes size bytes at offset, each call into the system checked.
+FileError writeAt(QFileDevice *file, qint64 offset, const char *data, qint64 size)
+{
+    while (size > 0) {
+        qint64 written = 0;
+        const FileError error
+            = writeSomeAt(file, offset, data, qMin<qint64>(size, 1 << 30), &written);
+        if (error != FileError::None)
+            return error;
+        if (written == 0)
+            return FileError::NoRoom;
+        data += written;
+        offset += written;
+        size -= written;
+    }
+    return FileError::None;
+}
+
 } // namespace
 
 FileError readRegularFile(const QString &path, qint64 maxSize, QByteArray *bytes)

@@ -109,8 +109,10 @@ FileError replaceFile(
 // Removes a file made by createFileBeside() that did not take another's place.
 void removeFile(QFile *file, const FileLocation &location);
 
-// Writes size bytes at offset, directly to the system.
-FileError writeAt(QFileDevice *file, qint64 offset, const char *data, qint64 size);
+// Writes up to size bytes at offset, directly to the system, in one call; *written tells how
+// many it took (none on a full disk).
+FileError writeSomeAt(
+    QFileDevice *file, qint64 offset, const char *data, qint64 size, qint64 *written);
 
 // Grows or cuts the file to size, directly through the system.
 FileError resizeFile(QFileDevice *file, qint64 size);

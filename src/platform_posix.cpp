@@ -384,24 +384,15 @@ void removeFile(QFile *file, const FileLocation &location)
         unlinkat(location.d->folder, location.d->name.constData(), 0);
 }
 
-FileError writeAt(QFileDevice *file, qint64 offset, const char *data, qint64 size)
+FileError writeSomeAt(
+    QFileDevice *file, qint64 offset, const char *data, qint64 size, qint64 *written)
 {
-    const int fd = file->handle();
-    while (size > 0) {
-        const ssize_t written
-            = pwrite(fd, data, size_t(qMin<qint64>(size, 1 << 30)), off_t(offset));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return lastSystemError();
-        }
-        if (written == 0)
-            return FileError::NoRoom;
-        data += written;
-        offset += written;
-        size -= written;
-    }
-    return FileError::None;
+    ssize_t result;
+    do
+        result = pwrite(file->handle(), data, size_t(size), off_t(offset));
+    while (result < 0 && errno == EINTR);
+    *written = qMax<qint64>(result, 0);
+    return result < 0 ? lastSystemError() : FileError::None;
 }
 
 FileError resizeFile(QFileDevice *file, qint64 size)

@@ -297,23 +297,16 @@ void removeFile(QFile *file, const FileLocation &location)
         DeleteFileW(wide(location.d->path));
 }
 
-FileError writeAt(QFileDevice *file, qint64 offset, const char *data, qint64 size)
+FileError writeSomeAt(
+    QFileDevice *file, qint64 offset, const char *data, qint64 size, qint64 *written)
 {
-    const HANDLE handle = nativeHandle(*file);
-    while (size > 0) {
-        OVERLAPPED at = {};
-        at.Offset = DWORD(offset);
-        at.OffsetHigh = DWORD(offset >> 32);
-        DWORD written = 0;
-        if (!WriteFile(handle, data, DWORD(qMin<qint64>(size, 1 << 30)), &written, &at))
-            return lastSystemError();
-        if (written == 0)
-            return FileError::NoRoom;
-        data += written;
-        offset += written;
-        size -= written;
-    }
-    return FileError::None;
+    OVERLAPPED at = {};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD count = 0;
+    const bool wrote = WriteFile(nativeHandle(*file), data, DWORD(size), &count, &at);
+    *written = count;
+    return wrote ? FileError::None : lastSystemError();
 }
 
 FileError resizeFile(QFileDevice *file, qint64 size)
