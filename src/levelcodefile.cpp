@@ -117,6 +117,32 @@ QString withCode(const QString &text, const QString &code)
     return rewritten(text, code, &replaced);
 }
 
+namespace {
+
+// At least the length withCode() gives, found without simplifying a line: a level-code line
+// is told by its first word alone.
+qint64 boundWithCode(const QString &text, const QString &code)
+{
+    const qint64 codeLineLength = codeLineFor(code).size();
+    const QLatin1String word("zelkor");
+    qint64 length = 0;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        qsizetype first = start;
+        while (first < end && text.at(first).isSpace())
+            ++first;
+        const bool codeLine = end - first >= word.size()
+            && QStringView(text).mid(first, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+        length += (codeLine ? codeLineLength : end - start) + 1;
+        start = end + 1;
+    }
+    return length;
+}
+
+} // namespace
+
 qint64 lengthWithCode(const QString &text, const QString &code)
 {
     const qint64 codeLineLength = codeLineFor(code).size();
@@ -164,8 +190,10 @@ StoreResult storeOnce(const QString &code)
     const QByteArray &old = file.content();
     const DecodedText decoded = decodeText(old);
     // Every character takes a byte at least: a text longer than the limit is not built at all.
-    if (lengthWithCode(decoded.text, code) > maxLevelCodeFileSize)
+    if (boundWithCode(decoded.text, code) > maxLevelCodeFileSize
+        && lengthWithCode(decoded.text, code) > maxLevelCodeFileSize) {
         return notStored(FileError::TooLarge, &old, code);
+    }
     bool replaced;
     const QByteArray content = decoded.byteOrderMark
         + encodeText(rewritten(decoded.text, code, &replaced), decoded.encoding);

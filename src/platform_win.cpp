@@ -188,6 +188,43 @@ FileError adopt(QFile *file, HANDLE handle, QIODevice::OpenMode mode)
 
 } // namespace
 
+namespace {
+
+// Opens the file at native only if it is a regular file: a folder, a device, a console or a pipe
+// is turned away.
+FileError openIfRegular(const QString &native, bool forWriting, HANDLE *handle)
+{
+    const DWORD attributes = GetFileAttributesW(wide(native));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return lastSystemError();
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return FileError::NotRegular;
+    *handle = openHandle(native, GENERIC_READ | (forWriting ? GENERIC_WRITE : 0));
+    if (*handle == INVALID_HANDLE_VALUE) {
+        const FileError error = lastSystemError();
+        if (error == FileError::PermissionDenied && (attributes & FILE_ATTRIBUTE_READONLY))
+            return FileError::ReadOnly;
+        return error;
+    }
+    if (GetFileType(*handle) != FILE_TYPE_DISK) {
+        CloseHandle(*handle);
+        return FileError::NotRegular;
+    }
+    return FileError::None;
+}
+
+// Where the file open as handle is. Wine names no file whose path is longer than MAX_PATH:
+// there the name that was opened stands, as long as it still names the file.
+QString whereOpened(HANDLE handle, const QString &native)
+{
+    const QString real = finalPath(handle);
+    if (real.isEmpty() && sameFile(handle, native))
+        return native;
+    return real;
+}
+
+} // namespace
+
 FileError openRegularFile(
     QFile *file, const QString &path, FileAccess access, FileLocation *location)
 {
@@ -195,53 +232,30 @@ FileError openRegularFile(
     const QString native = systemPath(path);
     RetryWait wait;
     for (int attempt = 0; attempt < openAttempts; ++attempt) {
-        const DWORD attributes = GetFileAttributesW(wide(native));
-        if (attributes == INVALID_FILE_ATTRIBUTES)
-            return lastSystemError();
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            return FileError::NotRegular;
-        const HANDLE handle = openHandle(native, GENERIC_READ | (locked ? GENERIC_WRITE : 0));
-        if (handle == INVALID_HANDLE_VALUE) {
-            const FileError error = lastSystemError();
-            if (error == FileError::PermissionDenied && (attributes & FILE_ATTRIBUTE_READONLY))
-                return FileError::ReadOnly;
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        FileError error = openIfRegular(native, locked, &handle);
+        if (error != FileError::None)
             return error;
-        }
-        // The type check turns away devices, consoles and pipes.
-        if (GetFileType(handle) != FILE_TYPE_DISK) {
+        error = lockWithin(handle, locked, &wait);
+        if (error != FileError::None) {
             CloseHandle(handle);
-            return FileError::NotRegular;
-        }
-        const FileError lock = lockWithin(handle, locked, &wait);
-        if (lock != FileError::None) {
-            CloseHandle(handle);
-            return lock;
+            return error;
         }
         // Another launcher may have put a new file in its place while this one waited.
         if (locked && !sameFile(handle, native)) {
             CloseHandle(handle);
             continue;
         }
-        QString real;
-        if (location) {
-            // Wine names no file whose path is longer than MAX_PATH: there the name that was
-            // opened stands, as long as it still names the file.
-            real = finalPath(handle);
-            if (real.isEmpty() && sameFile(handle, native))
-                real = native;
-            if (real.isEmpty()) {
-                const FileError error = lastSystemError();
-                CloseHandle(handle);
-                return error;
-            }
+        const QString real = location ? whereOpened(handle, native) : native;
+        if (real.isEmpty()) {
+            error = lastSystemError();
+            CloseHandle(handle);
+            return error;
         }
-        const FileError adopted
-            = adopt(file, handle, locked ? QIODevice::ReadWrite : QIODevice::ReadOnly);
-        if (adopted != FileError::None)
-            return adopted;
-        if (location)
+        error = adopt(file, handle, locked ? QIODevice::ReadWrite : QIODevice::ReadOnly);
+        if (error == FileError::None && location)
             location->d->path = real;
-        return FileError::None;
+        return error;
     }
     return FileError::KeptChanging;
 }
