@@ -52,6 +52,22 @@ dosbox_windows=$("$project_dir/scripts/build-dosbox-windows.sh" | tail -n 1)
     -DLAUNCHER_WINDOWS_DOSBOX="$dosbox_windows/DOSBox.exe"
 run_ctest "$project_dir/build/windows"
 
+echo "== windows, built again elsewhere"
+# The sources, as they are, in another folder, built in another folder: the program must be the
+# same, byte for byte.
+again=$(mktemp -d)
+(cd "$project_dir" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$again"
+WINDOWS_BUILD_DIR="$again/build" "$again/scripts/build-windows.sh" >"$again.log" 2>&1 \
+    || { tail -n 40 "$again.log"; exit 1; }
+first=$(sha256sum <"$project_dir/build/windows/vorrisk-launcher.exe")
+second=$(sha256sum <"$again/build/vorrisk-launcher.exe")
+rm -rf "$again" "$again.log"
+if [ "$first" != "$second" ]; then
+    echo "Two builds of the same sources give different programs: $first, $second" >&2
+    exit 1
+fi
+echo "reproducible: 1 passed, 0 failed (SHA-256 ${first%% *})"
+
 echo "== fuzz"
 if echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' \
     | clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then

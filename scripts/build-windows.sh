@@ -4,6 +4,8 @@
 # once (about 15-20 minutes) and keeps in ~/.cache.
 #
 #   scripts/build-windows.sh [CMAKE_OPTION ...]     e.g. -DBUILD_TESTING=ON for the Wine tests
+#
+# WINDOWS_BUILD_DIR names another build folder than build/windows.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$project_dir/scripts/common.sh"
@@ -11,7 +13,7 @@ project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ensure_packages cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 qt_prefix=$("$project_dir/scripts/build-qt-windows.sh" | tail -n 1)
 
-build_dir=$project_dir/build/windows
+build_dir=${WINDOWS_BUILD_DIR:-$project_dir/build/windows}
 configure_and_build "$build_dir" \
     -DCMAKE_TOOLCHAIN_FILE="$project_dir/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$qt_prefix" -DLAUNCHER_USE_QT5=ON -DCMAKE_BUILD_TYPE=Release \
