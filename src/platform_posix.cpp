@@ -124,17 +124,6 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Opens the folder part of path, looked up from base, and gives the last part in *name.
-int openFolderOf(int base, const QByteArray &path, QByteArray *name)
-{
-    const int slash = path.lastIndexOf('/');
-    *name = path.mid(slash + 1);
-    const QByteArray folder = slash < 0 ? QByteArray(".")
-        : slash == 0                    ? QByteArray("/")
-                                        : path.left(slash);
-    return openat(base, folder.constData(), folderLookupFlags);
-}
-
 // A link that another account owns, in a folder that others may write to, may have been put
 // there to lead the player's writes elsewhere; it is not followed (the kernel's rule for
 // shared sticky folders, fs.protected_symlinks, applied to every shared folder).
@@ -161,47 +150,75 @@ QByteArray linkTarget(int folder, const QByteArray &name, qint64 size)
     }
 }
 
-// Follows the chain of links at path, each checked by mayFollow(), to where the file itself
-// is: what *entry describes, in at. A link that leads to nothing is no regular file.
+// The parts of a path between its slashes, but for empty ones and ".".
+QList<QByteArray> partsOf(const QByteArray &path)
+{
+    QList<QByteArray> parts;
+    for (const QByteArray &part : path.split('/')) {
+        if (!part.isEmpty() && part != ".")
+            parts << part;
+    }
+    return parts;
+}
+
+// A folder to look names up in, opened from folder (which it closes) by name; -1 on failure.
+int enter(int folder, const char *name)
+{
+    const int next = openat(folder, name, folderLookupFlags | O_NOFOLLOW);
+    const int error = errno;
+    if (folder != AT_FDCWD)
+        close(folder);
+    errno = error;
+    return next;
+}
+
+// Follows path part by part to where the file itself is: what *entry describes, in at. Every
+// link on the way, to a folder or to the file, is checked by mayFollow() before it is followed.
+// A link that leads to nothing is no regular file.
 FileError resolve(const QByteArray &path, FileLocation::Data *at, struct stat *entry)
 {
-    int base = AT_FDCWD;
-    QByteArray target = path;
-    for (int link = 0; link <= maxLinks; ++link) {
-        QByteArray name;
-        const int folder = openFolderOf(base, target, &name);
-        const int folderError = errno;
-        if (base != AT_FDCWD)
-            close(base);
-        if (folder < 0) {
-            errno = folderError;
-            return link > 0 && errno == ENOENT ? FileError::NotRegular : lastSystemError();
+    int folder = enter(AT_FDCWD, path.startsWith('/') ? "/" : ".");
+    QList<QByteArray> parts = partsOf(path);
+    int links = 0;
+    while (folder >= 0 && !parts.isEmpty()) {
+        const QByteArray name = parts.takeFirst();
+        if (name == "..") {
+            folder = enter(folder, "..");
+            continue;
         }
-        if (name.isEmpty() || fstatat(folder, name.constData(), entry, AT_SYMLINK_NOFOLLOW) != 0) {
-            const FileError error = name.isEmpty() ? FileError::NotRegular
-                : link > 0 && errno == ENOENT      ? FileError::NotRegular
-                                                   : lastSystemError();
+        if (fstatat(folder, name.constData(), entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            const FileError error
+                = links > 0 && errno == ENOENT ? FileError::NotRegular : lastSystemError();
             close(folder);
             return error;
         }
-        if (!S_ISLNK(entry->st_mode)) {
+        if (S_ISLNK(entry->st_mode)) {
+            if (++links > maxLinks || !mayFollow(folder, *entry)) {
+                close(folder);
+                return links > maxLinks ? FileError::NotRegular : FileError::UnsafeLink;
+            }
+            const QByteArray target = linkTarget(folder, name, entry->st_size);
+            if (target.isEmpty()) {
+                const FileError error = lastSystemError();
+                close(folder);
+                return error;
+            }
+            if (target.startsWith('/'))
+                folder = enter(folder, "/");
+            parts = partsOf(target) + parts;
+            continue;
+        }
+        if (parts.isEmpty()) {
             at->folder = folder;
             at->name = name;
             return FileError::None;
         }
-        if (!mayFollow(folder, *entry)) {
-            close(folder);
-            return FileError::UnsafeLink;
-        }
-        target = linkTarget(folder, name, entry->st_size);
-        if (target.isEmpty()) {
-            const FileError error = lastSystemError();
-            close(folder);
-            return error;
-        }
-        base = folder;
+        folder = enter(folder, name.constData());
     }
-    close(base);
+    if (folder < 0)
+        return links > 0 && errno == ENOENT ? FileError::NotRegular : lastSystemError();
+    // The path named a folder, not a file.
+    close(folder);
     return FileError::NotRegular;
 }
 

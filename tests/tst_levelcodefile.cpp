@@ -472,6 +472,21 @@ bool chainThroughOthersLink(Place *place, const QByteArray &content)
         && chownTo(place->path, playerId);
 }
 
+// The player's link leads through another account's link to a folder, in a shared folder, to a
+// file of the player's: the folder's link may have been put there to lead the player's writes.
+bool chainThroughOthersFolderLink(Place *place, const QByteArray &content)
+{
+    const QString shared = place->folder + QLatin1String("/shared");
+    const QString victim = place->folder + QLatin1String("/victim");
+    place->file = victim + QLatin1String("/notes.txt");
+    return QDir().mkdir(shared) && QFile::setPermissions(shared, QFile::Permissions(0x7777))
+        && QDir().mkdir(victim) && readWriteFile()(place, content)
+        && QFile::link(QStringLiteral("../victim"), shared + QLatin1String("/evil"))
+        && chownTo(shared + QLatin1String("/evil"), otherAccountId)
+        && QFile::link(QStringLiteral("shared/evil/notes.txt"), place->path)
+        && chownTo(place->path, playerId);
+}
+
 // What getfacl and getfattr say of a file's access list and attributes; empty where they are
 // not installed.
 QByteArray accessOf(const QString &path)
@@ -612,6 +627,9 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     QTest::newRow("another account's link further down a chain: not followed")
         << Layout(chainThroughOthersLink) << true << player << QByteArray("\tnotes\n") << QString()
         << QByteArray("\tnotes\n") << QByteArray("not stored: unsafe link");
+    QTest::newRow("another account's link to a folder on the way: not followed")
+        << Layout(chainThroughOthersFolderLink) << true << player << QByteArray("\tnotes\n")
+        << QString() << QByteArray("\tnotes\n") << QByteArray("not stored: unsafe link");
     QTest::newRow("access list and attribute kept")
         << then(then(readWriteFile(), playerOwned), accessListAndAttribute) << true << player
         << plain << five << rewritten << stored;
