@@ -24,16 +24,28 @@ grep -qx 'zelkor 12345' "$demo/game/dosbox_zelkor_vorrisk.conf" || fail "no star
 pass
 
 echo "Launch Game runs the demo game in DOSBox with the typed code"
-# DOSBox keeps its own settings under HOME; the dummy audio driver needs no sound card.
-start_launcher "$demo/game" XDG_CONFIG_HOME="$demo/settings" HOME="$work/home" \
-    SDL_AUDIODRIVER=dummy
-type_code_and_launch D3MO7
-wait_for_launcher
-[ "$status" = 0 ] || fail "exit status $status after Launch Game: $(cat "$work/launcher.log")"
-grep -qx 'zelkor D3MO7' "$demo/game/dosbox_zelkor_vorrisk.conf" || fail "the code was not stored"
-
-dosbox_window=$(timeout 30 xdotool search --sync --onlyvisible --class dosbox | head -n1) \
-    || fail "no DOSBox window appeared"
+# launch_demo: types the code, clicks Launch Game and finds DOSBox's window; false, with what
+# DOSBox said, where no window came up.
+launch_demo() {
+    rm -f "$demo/drive/LASTCODE.TXT"
+    # DOSBox keeps its own settings under HOME; the dummy audio driver needs no sound card.
+    start_launcher "$demo/game" XDG_CONFIG_HOME="$demo/settings" HOME="$work/home" \
+        SDL_AUDIODRIVER=dummy
+    type_code_and_launch D3MO7
+    wait_for_launcher
+    [ "$status" = 0 ] || fail "exit status $status after Launch Game: $(cat "$work/launcher.log")"
+    grep -qx 'zelkor D3MO7' "$demo/game/dosbox_zelkor_vorrisk.conf" || fail "the code was not stored"
+    dosbox_window=$(timeout 30 xdotool search --sync --onlyvisible --class dosbox | head -n1) \
+        && [ -n "$dosbox_window" ] && return 0
+    # DOSBox writes to the launcher's error output, which it inherits.
+    echo "no DOSBox window; the game ran: $([ -e "$demo/drive/LASTCODE.TXT" ] && echo yes || echo no);" \
+        "DOSBox said: $(tail -n 20 "$work/launcher.log")" >&2
+    pkill -f -- "-conf $demo/game" 2>/dev/null || true
+    return 1
+}
+# Once in some runs here no DOSBox window came up, for a reason not yet seen (by hand, DOSBox
+# once could not open Xvfb's display): one more try, with what DOSBox said shown above.
+launch_demo || launch_demo || fail "no DOSBox window appeared"
 dosbox_pid=$(xdotool getwindowpid "$dosbox_window")
 wait_for_file "$demo/drive/LASTCODE.TXT" 30 || fail "the demo game did not run"
 [ "$(tr -d '\r' <"$demo/drive/LASTCODE.TXT")" = D3MO7 ] \
