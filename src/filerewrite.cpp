@@ -103,6 +103,7 @@ bool FileRewrite::writesInPlaceAfter(Stage stage)
         return true;
     case Stage::Done:
     case Stage::Write:
+    case Stage::Reclaim:
         break;
     }
     return false;
@@ -132,14 +133,14 @@ FileRewrite::Failure FileRewrite::replace(const QByteArray &content)
         return { Stage::Done, error };
     removeFile(&replacement, replacementLocation);
     // Where the old file had to be let go of, it is written only if nobody changed it meanwhile.
-    QByteArray now;
     if (!file.isOpen())
-        return { Stage::Write, error };
+        return { Stage::Reclaim, error };
+    QByteArray now;
     const FileError reread = file.seek(0) ? readWhole(&file, maxSize, &now) : FileError::Other;
     if (reread != FileError::None)
-        return { Stage::Write, reread };
+        return { Stage::Reclaim, reread };
     if (now != old)
-        return { Stage::Write, FileError::KeptChanging };
+        return { Stage::Reclaim, FileError::KeptChanging };
     return { Stage::PutInPlace, error };
 }
 

@@ -41,7 +41,8 @@ private:
         CreateBeside, // the folder takes no new file
         KeepAccess, // the new file could not have the old one's owner, attributes or names
         Write, // the new file could not be written whole: nothing is stored
-        PutInPlace // the new file may not take the old one's place
+        PutInPlace, // the new file may not take the old one's place
+        Reclaim // the old file, let go of for the replacement, could not be taken again unchanged
     };
     struct Failure
     {

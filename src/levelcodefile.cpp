@@ -7,25 +7,34 @@ const QString levelCodeFileName = QStringLiteral("dosbox_zelkor_vorrisk.conf");
 
 namespace {
 
-// The line that holds the level code starts with the game's command word, in any case.
-bool isLevelCodeLine(const QString &simplifiedLine)
+// The game's command word, which starts the line that holds the level code, in any case.
+const QLatin1String commandWord("zelkor");
+
+bool isLevelCodeLine(QStringView simplifiedLine)
 {
-    return simplifiedLine.startsWith(QLatin1String("zelkor"), Qt::CaseInsensitive);
+    return simplifiedLine.startsWith(commandWord, Qt::CaseInsensitive);
 }
 
-// Calls visit with each line of text, simplified, until it returns false. Lines end at a line
+// Calls visit with each line of text, as it is, until it returns false. Lines end at a line
 // feed; one at the very end starts no further line.
 template <typename Visit>
-void forEachSimplifiedLine(const QString &text, Visit visit)
+void forEachLine(const QString &text, Visit visit)
 {
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = text.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
             end = text.size();
-        if (!visit(text.mid(start, end - start).simplified()))
+        if (!visit(QStringView(text).mid(start, end - start)))
             return;
         start = end + 1;
     }
+}
+
+// The same, each line simplified.
+template <typename Visit>
+void forEachSimplifiedLine(const QString &text, Visit visit)
+{
+    forEachLine(text, [&visit](QStringView line) { return visit(line.toString().simplified()); });
 }
 
 QString codeLineFor(const QString &code)
@@ -124,25 +133,18 @@ namespace {
 qint64 boundWithCode(const QString &text, const QString &code)
 {
     const qint64 codeLineLength = codeLineFor(code).size();
-    const QLatin1String word("zelkor");
     qint64 length = 0;
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = text.size();
-        qsizetype first = start;
-        while (first < end && text.at(first).isSpace())
+    forEachLine(text, [&](QStringView line) {
+        qsizetype first = 0;
+        while (first < line.size() && line.at(first).isSpace())
             ++first;
-        const bool codeLine = end - first >= word.size()
-            && QStringView(text).mid(first, word.size()).compare(word, Qt::CaseInsensitive) == 0;
-        length += (codeLine ? codeLineLength : end - start) + 1;
-        start = end + 1;
-    }
+        length += (isLevelCodeLine(line.mid(first)) ? codeLineLength : line.size()) + 1;
+        return true;
+    });
     return length;
 }
 
-} // namespace
-
+// The length withCode() gives, found without building it.
 qint64 lengthWithCode(const QString &text, const QString &code)
 {
     const qint64 codeLineLength = codeLineFor(code).size();
@@ -153,6 +155,8 @@ qint64 lengthWithCode(const QString &text, const QString &code)
     });
     return length;
 }
+
+} // namespace
 
 StoredCode readStoredCode()
 {

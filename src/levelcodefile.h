@@ -57,7 +57,4 @@ StoreResult writeCodeToFile(const QString &code);
 QString codeIn(const QString &text);
 QString withCode(const QString &text, const QString &code);
 
-// The length withCode() gives, found without building it.
-qint64 lengthWithCode(const QString &text, const QString &code);
-
 #endif // LEVELCODEFILE_H

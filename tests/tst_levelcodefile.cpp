@@ -427,10 +427,19 @@ bool sparse100GB(Place *place, const QByteArray &)
 
 // The game folder's name is not valid UTF-8: the launcher runs in it through a link whose name
 // is, and the file's real path holds the name as it is.
+// Makes the folder "Spiele f\xfcr DOS" (Latin-1, so no valid UTF-8) in the game folder, for
+// anybody to write to; gives its path, empty where it cannot be made.
+QByteArray makeNonUtf8Folder(const Place &place)
+{
+    const QByteArray real = QFile::encodeName(place.folder) + "/Spiele f\xfcr DOS";
+    return mkdir(real.constData(), 0777) == 0 && chmod(real.constData(), 0777) == 0 ? real
+                                                                                    : QByteArray();
+}
+
 bool nonUtf8Folder(Place *place, const QByteArray &content)
 {
-    const QByteArray real = QFile::encodeName(place->folder) + "/Spiele f\xfcr DOS";
-    if (mkdir(real.constData(), 0777) != 0 || chmod(real.constData(), 0777) != 0)
+    const QByteArray real = makeNonUtf8Folder(*place);
+    if (real.isEmpty())
         return false;
     place->workFolder = place->folder + QLatin1String("/game-link");
     if (symlink(real.constData(), QFile::encodeName(place->workFolder).constData()) != 0)
@@ -444,8 +453,8 @@ bool nonUtf8Folder(Place *place, const QByteArray &content)
 // file itself.
 bool linkIntoNonUtf8Folder(Place *place, const QByteArray &content)
 {
-    const QByteArray real = QFile::encodeName(place->folder) + "/Spiele f\xfcr DOS";
-    if (mkdir(real.constData(), 0777) != 0 || chmod(real.constData(), 0777) != 0)
+    const QByteArray real = makeNonUtf8Folder(*place);
+    if (real.isEmpty())
         return false;
     // The file is reached through the link: its own name cannot be written as text.
     const QByteArray target = "Spiele f\xfcr DOS/real.conf";
@@ -456,35 +465,22 @@ bool linkIntoNonUtf8Folder(Place *place, const QByteArray &content)
         && symlink(target.constData(), QFile::encodeName(place->path).constData()) == 0;
 }
 
-// The player's link leads to another account's link in a shared folder, which leads on to a
-// file of the player's: the second link may have been put there to lead the player's writes.
-bool chainThroughOthersLink(Place *place, const QByteArray &content)
+// The player's link leads on, through another account's link in a shared folder, to a file of
+// the player's: the other link (named othersLink there, leading to othersTarget) may have been put
+// there to lead the player's writes. playersTarget is where the player's own link leads.
+Layout chainThroughOthersLink(
+    const QString &othersLink, const QString &othersTarget, const QString &playersTarget)
 {
-    const QString shared = place->folder + QLatin1String("/shared");
-    const QString victim = place->folder + QLatin1String("/victim");
-    place->file = victim + QLatin1String("/notes.txt");
-    return QDir().mkdir(shared) && QFile::setPermissions(shared, QFile::Permissions(0x7777))
-        && QDir().mkdir(victim) && readWriteFile()(place, content)
-        && QFile::link(
-            QStringLiteral("../victim/notes.txt"), shared + QLatin1Char('/') + levelCodeFileName)
-        && chownTo(shared + QLatin1Char('/') + levelCodeFileName, otherAccountId)
-        && QFile::link(QStringLiteral("shared/") + levelCodeFileName, place->path)
-        && chownTo(place->path, playerId);
-}
-
-// The player's link leads through another account's link to a folder, in a shared folder, to a
-// file of the player's: the folder's link may have been put there to lead the player's writes.
-bool chainThroughOthersFolderLink(Place *place, const QByteArray &content)
-{
-    const QString shared = place->folder + QLatin1String("/shared");
-    const QString victim = place->folder + QLatin1String("/victim");
-    place->file = victim + QLatin1String("/notes.txt");
-    return QDir().mkdir(shared) && QFile::setPermissions(shared, QFile::Permissions(0x7777))
-        && QDir().mkdir(victim) && readWriteFile()(place, content)
-        && QFile::link(QStringLiteral("../victim"), shared + QLatin1String("/evil"))
-        && chownTo(shared + QLatin1String("/evil"), otherAccountId)
-        && QFile::link(QStringLiteral("shared/evil/notes.txt"), place->path)
-        && chownTo(place->path, playerId);
+    return [=](Place *place, const QByteArray &content) {
+        const QString shared = place->folder + QLatin1String("/shared");
+        const QString victim = place->folder + QLatin1String("/victim");
+        place->file = victim + QLatin1String("/notes.txt");
+        return QDir().mkdir(shared) && QFile::setPermissions(shared, QFile::Permissions(0x7777))
+            && QDir().mkdir(victim) && readWriteFile()(place, content)
+            && QFile::link(othersTarget, shared + QLatin1Char('/') + othersLink)
+            && chownTo(shared + QLatin1Char('/') + othersLink, otherAccountId)
+            && QFile::link(playersTarget, place->path) && chownTo(place->path, playerId);
+    };
 }
 
 // What getfacl and getfattr say of a file's access list and attributes; empty where they are
@@ -625,11 +621,15 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
         << linkOwnedBy(otherAccountId) << true << player << plain << QString() << plain
         << QByteArray("not stored: unsafe link");
     QTest::newRow("another account's link further down a chain: not followed")
-        << Layout(chainThroughOthersLink) << true << player << QByteArray("\tnotes\n") << QString()
-        << QByteArray("\tnotes\n") << QByteArray("not stored: unsafe link");
+        << chainThroughOthersLink(levelCodeFileName, QStringLiteral("../victim/notes.txt"),
+               QStringLiteral("shared/") + levelCodeFileName)
+        << true << player << QByteArray("\tnotes\n") << QString() << QByteArray("\tnotes\n")
+        << QByteArray("not stored: unsafe link");
     QTest::newRow("another account's link to a folder on the way: not followed")
-        << Layout(chainThroughOthersFolderLink) << true << player << QByteArray("\tnotes\n")
-        << QString() << QByteArray("\tnotes\n") << QByteArray("not stored: unsafe link");
+        << chainThroughOthersLink(QStringLiteral("evil"), QStringLiteral("../victim"),
+               QStringLiteral("shared/evil/notes.txt"))
+        << true << player << QByteArray("\tnotes\n") << QString() << QByteArray("\tnotes\n")
+        << QByteArray("not stored: unsafe link");
     QTest::newRow("access list and attribute kept")
         << then(then(readWriteFile(), playerOwned), accessListAndAttribute) << true << player
         << plain << five << rewritten << stored;
