@@ -83,7 +83,7 @@ void rewrite(benchmark::State &state, bool unicode)
         state.PauseTiming();
         writeFile(data);
         state.ResumeTiming();
-        writeCodeToFile(code);
+        writeCodeToFile(QStringLiteral("."), code);
     }
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(state.iterations() * data.size());
@@ -104,7 +104,7 @@ void BM_Read(benchmark::State &state)
     const QByteArray data = makeLevelCodeFile(int(state.range(0)));
     writeFile(data);
     for (auto _ : state)
-        benchmark::DoNotOptimize(loadCodeFromFile());
+        benchmark::DoNotOptimize(loadCodeFromFile(QStringLiteral(".")));
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(state.iterations() * data.size());
 }
@@ -136,7 +136,7 @@ void BM_RealSizeRewriteAndCopy(benchmark::State &state)
         const std::chrono::duration<double> copy = std::chrono::steady_clock::now() - start;
         writeFile(data);
         start = std::chrono::steady_clock::now();
-        writeCodeToFile(code);
+        writeCodeToFile(QStringLiteral("."), code);
         const std::chrono::duration<double> rewrite = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(copy.count() + rewrite.count());
         copies.push_back(copy.count());

@@ -50,12 +50,24 @@ FileError writeAt(QFileDevice *file, qint64 offset, const char *data, qint64 siz
     return FileError::None;
 }
 
+// Opens the file as openRegularFile() does; under LinkRule::FileItself, a file with other names
+// is let go of.
+FileError openUnder(
+    LinkRule rule, QFile *file, const QString &path, FileAccess access, FileLocation *location)
+{
+    const FileError error = openRegularFile(file, path, access, location, rule);
+    if (error != FileError::None || rule != LinkRule::FileItself || !hasOtherNames(*file))
+        return error;
+    file->close();
+    return FileError::OtherNames;
+}
+
 } // namespace
 
-FileError readRegularFile(const QString &path, qint64 maxSize, QByteArray *bytes)
+FileError readRegularFile(const QString &path, qint64 maxSize, QByteArray *bytes, LinkRule rule)
 {
     QFile file;
-    FileError error = openRegularFile(&file, path, FileAccess::Read);
+    FileError error = openUnder(rule, &file, path, FileAccess::Read, nullptr);
     if (error == FileError::None)
         error = readWhole(&file, maxSize, bytes);
     return error;
@@ -65,9 +77,9 @@ FileRewrite::FileRewrite(qint64 maxSize)
     : maxSize(maxSize)
 { }
 
-FileError FileRewrite::open(const QString &path)
+FileError FileRewrite::open(const QString &path, LinkRule rule)
 {
-    FileError error = openRegularFile(&file, path, FileAccess::ReadWriteLocked, &location);
+    FileError error = openUnder(rule, &file, path, FileAccess::ReadWriteLocked, &location);
     if (error == FileError::None)
         error = readWhole(&file, maxSize, &old);
     if (error != FileError::None)

@@ -10,7 +10,8 @@ class QString;
 
 // Reads the regular file at path whole, but never more than one byte past maxSize, whatever is
 // there: a larger file is TooLarge.
-FileError readRegularFile(const QString &path, qint64 maxSize, QByteArray *bytes);
+FileError readRegularFile(const QString &path, qint64 maxSize, QByteArray *bytes,
+    LinkRule rule = LinkRule::FollowSafeLinks);
 
 // A regular file, read whole and held under an exclusive lock until new content takes its
 // place: the safe write to disk, which knows nothing of what the file holds.
@@ -20,7 +21,7 @@ public:
     explicit FileRewrite(qint64 maxSize);
 
     // Opens, locks and reads the file at path (see openRegularFile()).
-    FileError open(const QString &path);
+    FileError open(const QString &path, LinkRule rule = LinkRule::FollowSafeLinks);
     const QByteArray &content() const { return old; }
 
     // Puts content in the file's place, each write checked as the system makes it: as a

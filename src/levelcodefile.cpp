@@ -3,6 +3,8 @@
 #include "filerewrite.h"
 #include "textencoding.h"
 
+#include <QDir>
+
 const QString levelCodeFileName = QStringLiteral("dosbox_zelkor_vorrisk.conf");
 
 namespace {
@@ -158,18 +160,24 @@ qint64 lengthWithCode(const QString &text, const QString &code)
 
 } // namespace
 
-StoredCode readStoredCode()
+QString levelCodeFilePath(const QString &folder)
+{
+    return QDir(folder).filePath(levelCodeFileName);
+}
+
+StoredCode readStoredCode(const QString &folder)
 {
     QByteArray bytes;
-    const FileError error = readRegularFile(levelCodeFileName, maxLevelCodeFileSize, &bytes);
+    const FileError error
+        = readRegularFile(levelCodeFilePath(folder), maxLevelCodeFileSize, &bytes);
     if (error != FileError::None)
         return { QString(), error };
     return { plausibleCode(codeIn(decodeText(bytes).text)), FileError::None };
 }
 
-QString loadCodeFromFile()
+QString loadCodeFromFile(const QString &folder)
 {
-    return readStoredCode().code;
+    return readStoredCode(folder).code;
 }
 
 namespace {
@@ -179,15 +187,15 @@ namespace {
 // starts again from what the other one wrote: the two take turns.
 constexpr int storeAttempts = 3;
 
-StoreResult storeOnce(const QString &code)
+StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
 {
     // Only a regular file that is there is rewritten: a new, empty file could hold no code.
     FileRewrite file(maxLevelCodeFileSize);
-    const FileError opened = file.open(levelCodeFileName);
+    const FileError opened = file.open(path, rule);
     if (opened != FileError::None) {
         QByteArray old;
         const bool read = readableAfter(opened)
-            && readRegularFile(levelCodeFileName, maxLevelCodeFileSize, &old) == FileError::None;
+            && readRegularFile(path, maxLevelCodeFileSize, &old, rule) == FileError::None;
         return notStored(opened, read ? &old : nullptr, code);
     }
 
@@ -213,11 +221,12 @@ StoreResult storeOnce(const QString &code)
 
 } // namespace
 
-StoreResult writeCodeToFile(const QString &code)
+StoreResult writeCodeToFile(const QString &folder, const QString &code, LinkRule rule)
 {
+    const QString path = levelCodeFilePath(folder);
     StoreResult result;
     for (int attempt = 0; attempt < storeAttempts; ++attempt) {
-        result = storeOnce(code);
+        result = storeOnce(path, code, rule);
         if (result.error != FileError::KeptChanging)
             break;
     }

@@ -5,9 +5,10 @@
 
 #include <QString>
 
-// The game's emulator configuration file that holds the level code, by its bare name: it is
-// always looked up in the current directory.
+// The game's emulator configuration file that holds the level code, by its bare name, and its
+// path in the game's folder.
 extern const QString levelCodeFileName;
+QString levelCodeFilePath(const QString &folder);
 
 // A larger file is no level-code file (those are DOSBox configurations of a few KiB): it reads
 // as no code and is left alone, and no rewrite makes one. A code longer than maxCodeLength
@@ -47,9 +48,12 @@ struct StoredCode
     FileError error = FileError::None;
 };
 
-StoredCode readStoredCode();
-QString loadCodeFromFile();
-StoreResult writeCodeToFile(const QString &code);
+// The level-code file in folder, read and rewritten; a missing file is never made. Under
+// LinkRule::FileItself only the file in folder under its own name, and with no other, is taken.
+StoredCode readStoredCode(const QString &folder);
+QString loadCodeFromFile(const QString &folder);
+StoreResult writeCodeToFile(
+    const QString &folder, const QString &code, LinkRule rule = LinkRule::FollowSafeLinks);
 
 // The rules on the file's text, without the disk: the code of its first level-code line (null
 // where there is none), and the text with every line simplified, every level-code line replaced

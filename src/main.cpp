@@ -1,5 +1,6 @@
 #include "applicationicon.h"
 #include "platform.h"
+#include "storecommand.h"
 #include "widget.h"
 
 #include <QApplication>
@@ -8,6 +9,14 @@
 int main(int argc, char *argv[])
 {
     reportFileSizeLimitAsError();
+    const QStringList arguments = programArguments(argc, argv);
+    if (isStoreCommand(arguments)) {
+        // Qt takes none of the arguments as its own options: a level code may look like one.
+        int qtArgumentCount = 1;
+        QCoreApplication app(qtArgumentCount, argv);
+        return runStoreCommand(arguments);
+    }
+
     QApplication app(argc, argv);
 #ifndef Q_OS_WIN
     // Windows takes the window icon from the executable's resource IDI_ICON1.

@@ -1,14 +1,14 @@
 #ifndef PLATFORM_H
 #define PLATFORM_H
 
-#include <QtGlobal>
+#include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class QFile;
 class QFileDevice;
 class QSettings;
-class QString;
 
 // What the launcher needs of the system beyond what Qt offers; the one place that differs
 // between POSIX systems and Windows (platform_posix.cpp, platform_win.cpp).
@@ -34,6 +34,8 @@ enum class FileError
     NotFound,
     NotRegular, // a folder, a FIFO, a device, or a link to one of these or to nothing
     UnsafeLink, // a link another account may have put there, in a folder others may write to
+    Link, // a link or junction in the file's place, where only the file itself is taken
+    OtherNames, // a file with more than one name, where only the file itself is taken
     TooLarge,
     PermissionDenied,
     ReadOnly, // a read-only file system or disk, or a file marked read-only
@@ -52,6 +54,18 @@ enum class FileAccess
     // Read and write, holding an exclusive lock on the file for as long as it is open, so that
     // two launchers rewriting the same file take turns.
     ReadWriteLocked
+};
+
+// Which files a name leads to.
+enum class LinkRule
+{
+    // The file, or the one a chain of links leads to, but for a link that another account may
+    // have put in a shared folder.
+    FollowSafeLinks,
+    // Only a file that is in the folder under that name and has no other: no link or junction
+    // in its place is followed, and no file with other names (hard links) is taken. For a
+    // process that may have more rights than whoever could change the folder meanwhile.
+    FileItself
 };
 
 // Windows' locks keep readers out too, so a file that another program holds locked cannot be
@@ -91,8 +105,9 @@ QString systemPath(const QString &path);
 // meanwhile, and RetryWait::endAll() ends the wait (Abandoned). With the lock,
 // the file is the one the path names once the lock is held, even if another launcher replaced
 // it in the meantime. Where location is given, it receives where the very file opened is.
-FileError openRegularFile(
-    QFile *file, const QString &path, FileAccess access, FileLocation *location = nullptr);
+// Under LinkRule::FileItself, the file opened is checked to be the one in path's folder.
+FileError openRegularFile(QFile *file, const QString &path, FileAccess access,
+    FileLocation *location = nullptr, LinkRule rule = LinkRule::FollowSafeLinks);
 
 // Makes a new, empty file beside the one at location, under a name of its own, and opens it
 // for writing; newLocation receives where it is. It is removed by removeFile() unless it takes
@@ -135,5 +150,47 @@ void reportFileSizeLimitAsError();
 
 // The last failure of a call into the system, by kind.
 FileError lastSystemError();
+
+// The program's arguments as they were given, the program's name first: on Windows the wide
+// command line split by the system's rules, which main()'s arguments in the ANSI code page
+// would not keep whole.
+QStringList programArguments(int argc, char *argv[]);
+
+// A copy of the game's folder that Windows keeps for the player where a program without a
+// manifest (as a 32-bit DOSBox) wrote into it while virtualized: such a program reads its
+// files there. Where folder holds no such copy (and on other systems), empty; whether the copy
+// holds a given file is not checked.
+QString virtualStoreFolder(const QString &folder);
+
+// The path by which a program that takes its command line in the ANSI code page (DOSBox on
+// Windows) can open the file or folder at path: path itself where the code page holds all of
+// it, or else its short (8.3) form. False where there is no such path.
+bool pathForAnsiProgram(const QString &path, QString *usable);
+
+// Running this program again with an administrator's rights (Windows' consent prompt), to
+// store what the player may not; not offered on other systems.
+struct AdministratorRun
+{
+    enum class Outcome
+    {
+        Finished, // exitStatus tells how it went
+        Declined, // the player said no at the prompt
+        TooLong, // the arguments do not fit on a command line
+        NotStarted // why tells why
+    };
+    Outcome outcome = Outcome::NotStarted;
+    int exitStatus = -1;
+    QString why;
+};
+
+bool canRunAsAdministrator();
+// Runs this program with arguments and waits for it to end, keeping the application's windows
+// painted; the window that asked takes no input meanwhile by being disabled.
+AdministratorRun runAsAdministrator(const QStringList &arguments);
+
+#ifdef Q_OS_WIN
+// A command line that Windows' CommandLineToArgvW splits into arguments again, unchanged.
+QString windowsCommandLine(const QStringList &arguments);
+#endif
 
 #endif // PLATFORM_H

@@ -173,9 +173,11 @@ int enter(int folder, const char *name)
 }
 
 // Follows path part by part to where the file itself is: what *entry describes, in at. Every
-// link on the way, to a folder or to the file, is checked by mayFollow() before it is followed.
-// A link that leads to nothing is no regular file.
-FileError resolve(const QByteArray &path, FileLocation::Data *at, struct stat *entry)
+// link on the way, to a folder or to the file, is checked by mayFollow() before it is followed;
+// under LinkRule::FileItself, a link in the file's own place is not followed at all. A link
+// that leads to nothing is no regular file.
+FileError resolve(
+    const QByteArray &path, LinkRule rule, FileLocation::Data *at, struct stat *entry)
 {
     int folder = enter(AT_FDCWD, path.startsWith('/') ? "/" : ".");
     QList<QByteArray> parts = partsOf(path);
@@ -193,6 +195,10 @@ FileError resolve(const QByteArray &path, FileLocation::Data *at, struct stat *e
             return error;
         }
         if (S_ISLNK(entry->st_mode)) {
+            if (rule == LinkRule::FileItself && parts.isEmpty()) {
+                close(folder);
+                return FileError::Link;
+            }
             if (++links > maxLinks || !mayFollow(folder, *entry)) {
                 close(folder);
                 return links > maxLinks ? FileError::NotRegular : FileError::UnsafeLink;
@@ -267,7 +273,7 @@ bool stillNamed(const FileLocation::Data &at, int fd)
 } // namespace
 
 FileError openRegularFile(
-    QFile *file, const QString &path, FileAccess access, FileLocation *location)
+    QFile *file, const QString &path, FileAccess access, FileLocation *location, LinkRule rule)
 {
     const QByteArray name = QFile::encodeName(path);
     const bool locked = access == FileAccess::ReadWriteLocked;
@@ -275,7 +281,7 @@ FileError openRegularFile(
     for (int attempt = 0; attempt < openAttempts; ++attempt) {
         auto at = std::make_unique<FileLocation::Data>();
         struct stat named;
-        const FileError resolved = resolve(name, at.get(), &named);
+        const FileError resolved = resolve(name, rule, at.get(), &named);
         if (resolved != FileError::None)
             return resolved;
         // Only a regular file is opened at all, in case something else takes the name between
@@ -531,4 +537,35 @@ FileError lastSystemError()
     default:
         return FileError::Other;
     }
+}
+
+QStringList programArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+QString virtualStoreFolder(const QString &)
+{
+    return QString();
+}
+
+bool pathForAnsiProgram(const QString &path, QString *usable)
+{
+    *usable = path;
+    return true;
+}
+
+bool canRunAsAdministrator()
+{
+    return false;
+}
+
+AdministratorRun runAsAdministrator(const QStringList &)
+{
+    AdministratorRun run;
+    run.why = QStringLiteral("Not offered on this system.");
+    return run;
 }

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,6 +18,8 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 // The installer writes the key as a 32-bit program, so a 64-bit build must ask for the 32-bit
 // view of the registry to see it.
@@ -191,15 +195,20 @@ FileError adopt(QFile *file, HANDLE handle, QIODevice::OpenMode mode)
 namespace {
 
 // Opens the file at native only if it is a regular file: a folder, a device, a console or a pipe
-// is turned away.
-FileError openIfRegular(const QString &native, bool forWriting, HANDLE *handle)
+// is turned away, and under LinkRule::FileItself a link or junction in its place.
+FileError openIfRegular(const QString &native, bool forWriting, LinkRule rule, HANDLE *handle)
 {
+    const bool itself = rule == LinkRule::FileItself;
     const DWORD attributes = GetFileAttributesW(wide(native));
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return lastSystemError();
+    if (itself && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return FileError::Link;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return FileError::NotRegular;
-    *handle = openHandle(native, GENERIC_READ | (forWriting ? GENERIC_WRITE : 0));
+    *handle = CreateFileW(wide(native), GENERIC_READ | (forWriting ? GENERIC_WRITE : 0),
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
     if (*handle == INVALID_HANDLE_VALUE) {
         const FileError error = lastSystemError();
         if (error == FileError::PermissionDenied && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -223,19 +232,45 @@ QString whereOpened(HANDLE handle, const QString &native)
     return real;
 }
 
+// Whether the file open as handle is itself in the folder of native under that name: no link
+// or junction has led elsewhere, not even one that took the name after it was looked at.
+bool isFileItself(HANDLE handle, const QString &native)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information)
+        || (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return false;
+    }
+    const int slash = native.lastIndexOf(QLatin1Char('\\'));
+    const HANDLE folder = CreateFileW(wide(native.left(slash)), 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return false;
+    const QString folderPath = whereOpened(folder, native.left(slash));
+    CloseHandle(folder);
+    const QString filePath = whereOpened(handle, native);
+    return !folderPath.isEmpty()
+        && filePath.compare(folderPath + native.mid(slash), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 FileError openRegularFile(
-    QFile *file, const QString &path, FileAccess access, FileLocation *location)
+    QFile *file, const QString &path, FileAccess access, FileLocation *location, LinkRule rule)
 {
     const bool locked = access == FileAccess::ReadWriteLocked;
     const QString native = systemPath(path);
     RetryWait wait;
     for (int attempt = 0; attempt < openAttempts; ++attempt) {
         HANDLE handle = INVALID_HANDLE_VALUE;
-        FileError error = openIfRegular(native, locked, &handle);
+        FileError error = openIfRegular(native, locked, rule, &handle);
         if (error != FileError::None)
             return error;
+        if (rule == LinkRule::FileItself && !isFileItself(handle, native)) {
+            CloseHandle(handle);
+            return FileError::Link;
+        }
         error = lockWithin(handle, locked, &wait);
         if (error != FileError::None) {
             CloseHandle(handle);
@@ -459,4 +494,187 @@ FileError lastSystemError()
     default:
         return FileError::Other;
     }
+}
+
+QStringList programArguments(int, char *[])
+{
+    int count = 0;
+    wchar_t **split = CommandLineToArgvW(GetCommandLineW(), &count);
+    QStringList arguments;
+    for (int i = 0; split && i < count; ++i)
+        arguments << QString::fromWCharArray(split[i]);
+    LocalFree(split);
+    return arguments;
+}
+
+QString virtualStoreFolder(const QString &folder)
+{
+    const QString absolute = QDir::toNativeSeparators(QDir(folder).absolutePath());
+    if (absolute.size() < 2 || absolute.at(1) != QLatin1Char(':'))
+        return QString();
+    wchar_t localAppData[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, localAppData)
+        != S_OK) {
+        return QString();
+    }
+    return QString::fromWCharArray(localAppData) + QLatin1String("\\VirtualStore")
+        + absolute.mid(2);
+}
+
+namespace {
+
+bool fitsAnsiCodePage(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    const int size
+        = WideCharToMultiByte(CP_ACP, 0, wide(text), text.size(), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size_t(qMax(size, 0)), '\0');
+    if (size <= 0
+        || WideCharToMultiByte(CP_ACP, 0, wide(text), text.size(), &bytes[0], size, nullptr,
+               nullptr)
+            != size) {
+        return false;
+    }
+    std::wstring back(size_t(size) + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, &back[0], size + 1);
+    return QString::fromWCharArray(back.data(), length) == text;
+}
+
+} // namespace
+
+bool pathForAnsiProgram(const QString &path, QString *usable)
+{
+    if (fitsAnsiCodePage(path)) {
+        *usable = path;
+        return true;
+    }
+    std::wstring shortPath(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetShortPathNameW(wide(path), &shortPath[0], DWORD(shortPath.size()));
+        if (length == 0)
+            return false;
+        if (length < shortPath.size()) {
+            *usable = QString::fromWCharArray(shortPath.data(), int(length));
+            return fitsAnsiCodePage(*usable);
+        }
+        shortPath.resize(length);
+    }
+}
+
+namespace {
+
+// One argument as CommandLineToArgvW reads it back: quoted where it is empty or holds a blank
+// or a quote; inside the quotes, backslashes are doubled where a quote follows them.
+QString quotedArgument(const QString &argument)
+{
+    if (!argument.isEmpty()
+        && !argument.contains(QRegularExpression(QStringLiteral("[ \t\n\v\"]")))) {
+        return argument;
+    }
+    QString quoted = QStringLiteral("\"");
+    int backslashes = 0;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('\\')) {
+            ++backslashes;
+            continue;
+        }
+        quoted += QString(c == QLatin1Char('"') ? backslashes * 2 + 1 : backslashes,
+            QLatin1Char('\\'));
+        quoted += c;
+        backslashes = 0;
+    }
+    quoted += QString(backslashes * 2, QLatin1Char('\\'));
+    quoted += QLatin1Char('"');
+    return quoted;
+}
+
+// The longest command line Windows starts a program with, the program's name included.
+constexpr int maxCommandLine = 32767;
+
+QString thisProgram()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, &path[0], DWORD(path.size()));
+        if (length == 0)
+            return QString();
+        if (length < path.size())
+            return QString::fromWCharArray(path.data(), int(length));
+        path.resize(path.size() * 2);
+    }
+}
+
+QString systemMessage(DWORD error)
+{
+    wchar_t *text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+            | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString message = text ? QString::fromWCharArray(text).trimmed() : QString();
+    LocalFree(text);
+    if (message.isEmpty())
+        message = QStringLiteral("Windows error %1.").arg(error);
+    return message;
+}
+
+} // namespace
+
+QString windowsCommandLine(const QStringList &arguments)
+{
+    QStringList quoted;
+    for (const QString &argument : arguments)
+        quoted << quotedArgument(argument);
+    return quoted.join(QLatin1Char(' '));
+}
+
+bool canRunAsAdministrator()
+{
+    return true;
+}
+
+AdministratorRun runAsAdministrator(const QStringList &arguments)
+{
+    AdministratorRun run;
+    const QString program = thisProgram();
+    const QString parameters = windowsCommandLine(arguments);
+    if (program.isEmpty()) {
+        run.why = systemMessage(GetLastError());
+        return run;
+    }
+    // The program's name goes first, quoted, and a blank after it.
+    if (program.size() + 3 + parameters.size() >= maxCommandLine) {
+        run.outcome = AdministratorRun::Outcome::TooLong;
+        return run;
+    }
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"runas";
+    info.lpFile = wide(program);
+    info.lpParameters = wide(parameters);
+    info.nShow = SW_HIDE;
+    if (!ShellExecuteExW(&info)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_CANCELLED)
+            run.outcome = AdministratorRun::Outcome::Declined;
+        else
+            run.why = systemMessage(error);
+        return run;
+    }
+    if (!info.hProcess) {
+        run.why = systemMessage(ERROR_INVALID_HANDLE);
+        return run;
+    }
+    while (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT)
+        RetryWait::serveEvents(25);
+    DWORD status = 0;
+    if (GetExitCodeProcess(info.hProcess, &status)) {
+        run.outcome = AdministratorRun::Outcome::Finished;
+        run.exitStatus = int(status);
+    } else {
+        run.why = systemMessage(GetLastError());
+    }
+    CloseHandle(info.hProcess);
+    return run;
 }

@@ -24,16 +24,21 @@ bool RetryWait::pause()
 {
     if (ended || deadline.hasExpired())
         return false;
+    serveEvents(retryMilliseconds);
+    return !ended;
+}
+
+void RetryWait::serveEvents(int milliseconds)
+{
     QCoreApplication *application = QCoreApplication::instance();
     if (application && QThread::currentThread() == application->thread()) {
         QEventLoop loop;
-        QTimer::singleShot(retryMilliseconds, &loop, &QEventLoop::quit);
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
         // A window manager's close request counts as user input to Qt: it must come through.
         loop.exec();
     } else {
-        QThread::msleep(retryMilliseconds);
+        QThread::msleep(milliseconds);
     }
-    return !ended;
 }
 
 bool RetryWait::wasEnded() const

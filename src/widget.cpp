@@ -3,13 +3,16 @@
 #include "installationsettings.h"
 #include "levelcodefile.h"
 #include "levelcodevalidator.h"
+#include "platform.h"
 #include "retrywait.h"
+#include "storecommand.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,6 +50,11 @@ QString whyNotStored(FileError error)
         return Widget::tr("It is not a regular file.");
     case FileError::UnsafeLink:
         return Widget::tr("It is a link that another account put in a shared folder.");
+    case FileError::Link:
+        return Widget::tr("It is a link, which is not followed with an administrator's rights.");
+    case FileError::OtherNames:
+        return Widget::tr("The file has other names too (hard links), and is not changed with "
+                          "an administrator's rights.");
     case FileError::TooLarge:
         return Widget::tr("The file is, or would become, too large to be a level-code file.");
     case FileError::PermissionDenied:
@@ -74,7 +82,14 @@ Widget::Widget(QWidget *parent)
     : QWidget(parent)
 {
     codeLabel.setText(tr("Enter Vorrisk Level Code:"));
-    const StoredCode stored = readStoredCode();
+    // A virtualized DOSBox reads Windows' copy of the file where the player has one.
+    const QString copyFolder = virtualStoreFolder(gameFolder);
+    StoredCode stored;
+    stored.error = FileError::NotFound;
+    if (!copyFolder.isEmpty())
+        stored = readStoredCode(copyFolder);
+    if (stored.error == FileError::NotFound)
+        stored = readStoredCode(gameFolder);
     // The entry takes a stored code whole, however long it is.
     codeEdit.setMaxLength(qMax(codeEdit.maxLength(), int(stored.code.size())));
     codeEdit.setValidator(new LevelCodeValidator(&codeEdit));
@@ -105,17 +120,15 @@ void Widget::closeEvent(QCloseEvent *event)
 
 void Widget::saveCodeToFile()
 {
+    const QString code = codeEdit.text();
     // While the file is waited for, the window is painted but takes no input: nothing is started
     // twice.
-    launching = true;
-    setEnabled(false);
-    RetryWait::allow();
-    const StoreResult stored = writeCodeToFile(codeEdit.text());
-    setEnabled(true);
-    launching = false;
+    setBusy(true);
+    const StoreResult stored = writeCodeToFile(gameFolder, code);
+    setBusy(false);
     if (stored.error == FileError::Abandoned || !isVisible())
         return;
-    if (!stored.reachesGame() && !launchWithoutCode(stored))
+    if (!finishStore(stored, code))
         return;
 
     const Installation installation = readInstallation();
@@ -131,9 +144,84 @@ void Widget::saveCodeToFile()
     close();
 }
 
-// Tells the player that the game will not get the code just typed, and asks whether to start
-// it all the same.
-bool Widget::launchWithoutCode(const StoreResult &stored)
+void Widget::setBusy(bool busy)
+{
+    launching = busy;
+    setEnabled(!busy);
+    if (busy)
+        RetryWait::allow();
+}
+
+// Where the file did not take the code, the player chooses: to launch all the same, to store it
+// with an administrator's rights where only those are missing (Windows), or to cancel. Where
+// the code reaches the game, Windows' copy of the file for a virtualized DOSBox takes it too.
+// True where the game is to be launched.
+bool Widget::finishStore(StoreResult stored, const QString &code)
+{
+    const QString file = levelCodeFilePath(gameFolder);
+    QString why = whyNotStored(stored.error);
+    bool offerAdministrator = canRunAsAdministrator();
+    while (!stored.reachesGame()) {
+        offerAdministrator = offerAdministrator && stored.error == FileError::PermissionDenied;
+        switch (askWithoutCode(file, stored, why, offerAdministrator)) {
+        case Choice::Cancel:
+            return false;
+        case Choice::LaunchAnyway:
+            return true;
+        case Choice::AsAdministrator:
+            break;
+        }
+        // The folder as the administrator's process must find it, whatever its own is.
+        setBusy(true);
+        const AdministratorRun run = runAsAdministrator(
+            storeCommandArguments(QDir(gameFolder).absolutePath(), code));
+        setBusy(false);
+        if (!isVisible())
+            return false;
+        if (run.outcome == AdministratorRun::Outcome::Declined)
+            continue;
+        offerAdministrator = false;
+        const QString codeInFile = stored.codeInFile;
+        switch (run.outcome) {
+        case AdministratorRun::Outcome::Finished:
+            stored = storeResultOf(run.exitStatus);
+            why = tr("With an administrator's rights: %1").arg(whyNotStored(stored.error));
+            break;
+        case AdministratorRun::Outcome::TooLong:
+            why = tr("The level code is too long to be passed to the launcher run as an "
+                     "administrator: a command line holds at most 32,767 characters.");
+            break;
+        case AdministratorRun::Outcome::Declined:
+        case AdministratorRun::Outcome::NotStarted:
+            why = tr("The launcher could not be run as an administrator: %1").arg(run.why);
+            break;
+        }
+        stored.codeInFile = codeInFile;
+    }
+    return storeInCopy(code);
+}
+
+// Windows' copy of the file, where the player has one, is the player's own: it is written here
+// and not by an administrator's process, which may be another account's. None is ever made.
+bool Widget::storeInCopy(const QString &code)
+{
+    const QString copyFolder = virtualStoreFolder(gameFolder);
+    if (copyFolder.isEmpty())
+        return true;
+    setBusy(true);
+    const StoreResult stored = writeCodeToFile(copyFolder, code);
+    setBusy(false);
+    if (stored.error == FileError::Abandoned || !isVisible())
+        return false;
+    if (stored.reachesGame() || stored.error == FileError::NotFound)
+        return true;
+    return askWithoutCode(levelCodeFilePath(copyFolder), stored, whyNotStored(stored.error), false)
+        == Choice::LaunchAnyway;
+}
+
+// Tells the player that the game will not get the code just typed, and asks what to do.
+Widget::Choice Widget::askWithoutCode(
+    const QString &file, const StoreResult &stored, const QString &why, bool offerAdministrator)
 {
     const QString instead = stored.codeInFile.isEmpty()
         ? tr("The game will start without a level code from this file.")
@@ -141,15 +229,24 @@ bool Widget::launchWithoutCode(const StoreResult &stored)
               .arg(quoted(stored.codeInFile));
     QMessageBox box(QMessageBox::Warning, tr("Level Code Not Saved"),
         tr("The level code could not be saved in %1.\n\n%2\n\n%3")
-            .arg(fullPath(levelCodeFileName), whyNotStored(stored.error), instead),
+            .arg(fullPath(file), why, instead),
         QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
     QPushButton *launch = box.addButton(tr("Launch Anyway"), QMessageBox::AcceptRole);
+    QPushButton *administrator = nullptr;
+    if (offerAdministrator) {
+        administrator = box.addButton(tr("Save as Administrator"), QMessageBox::ActionRole);
+        administrator->setIcon(style()->standardIcon(QStyle::SP_VistaShield));
+    }
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();
-    return box.clickedButton() == launch;
+    if (box.clickedButton() == launch)
+        return Choice::LaunchAnyway;
+    if (administrator && box.clickedButton() == administrator)
+        return Choice::AsAdministrator;
+    return Choice::Cancel;
 }
 
 // The emulator starts in its own folder; where that cannot be entered, it does not start.

@@ -22,13 +22,26 @@ private slots:
     void saveCodeToFile();
 
 private:
-    bool launchWithoutCode(const StoreResult &stored);
+    enum class Choice
+    {
+        Cancel,
+        LaunchAnyway,
+        AsAdministrator
+    };
+
+    void setBusy(bool busy);
+    bool finishStore(StoreResult stored, const QString &code);
+    bool storeInCopy(const QString &code);
+    Choice askWithoutCode(const QString &file, const StoreResult &stored, const QString &why,
+        bool offerAdministrator);
     bool enterDosboxFolder(const QString &folder);
     void startDosbox(const QString &dosboxFolder, const QString &gamePath);
 
     QLabel codeLabel;
     QLineEdit codeEdit;
     QPushButton launchButton;
+    // The game's folder, which holds the level-code file: the folder the launcher starts in.
+    const QString gameFolder = QStringLiteral(".");
     bool launching = false;
 };
 

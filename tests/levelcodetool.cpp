@@ -33,6 +33,10 @@ const char *errorName(FileError error)
         return "not regular";
     case FileError::UnsafeLink:
         return "unsafe link";
+    case FileError::Link:
+        return "link";
+    case FileError::OtherNames:
+        return "other names";
     case FileError::TooLarge:
         return "too large";
     case FileError::PermissionDenied:
@@ -138,11 +142,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 2 && arguments.at(1) == QLatin1String("read")) {
-        QTextStream(stdout) << loadCodeFromFile() << '\n';
+        QTextStream(stdout) << loadCodeFromFile(QStringLiteral(".")) << '\n';
         return 0;
     }
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("write")) {
-        const StoreResult result = writeCodeToFile(arguments.at(2));
+        const StoreResult result = writeCodeToFile(QStringLiteral("."), arguments.at(2));
         QTextStream(stdout) << outcomeName(result.outcome) << ": " << errorName(result.error)
                             << '\n';
         return 0;

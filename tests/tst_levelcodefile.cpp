@@ -112,7 +112,7 @@ void TestLevelCodeFile::readCode()
 
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, content));
-    QCOMPARE(loadCodeFromFile(), code);
+    QCOMPARE(loadCodeFromFile(QStringLiteral(".")), code);
 }
 
 void TestLevelCodeFile::rewrite_data()
@@ -192,7 +192,7 @@ void TestLevelCodeFile::rewrite()
 
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, before));
-    writeCodeToFile(code);
+    writeCodeToFile(QStringLiteral("."), code);
     QCOMPARE(readBytes(levelCodeFileName), after);
     QCOMPARE(folderEntries(dir.path()), QStringList { levelCodeFileName });
 }
@@ -248,17 +248,17 @@ void TestLevelCodeFile::readBackAfterRewrite()
 
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, "[autoexec]\nzelkor 12\nexit\n"));
-    writeCodeToFile(code);
-    QCOMPARE(loadCodeFromFile(), readBack);
+    writeCodeToFile(QStringLiteral("."), code);
+    QCOMPARE(loadCodeFromFile(QStringLiteral(".")), readBack);
 }
 
 // A launcher started in the wrong folder makes no file there: an empty one could hold no code.
 void TestLevelCodeFile::missingFileReadsEmptyAndIsNotMade()
 {
     WorkingDirectory dir;
-    QCOMPARE(readStoredCode().error, FileError::NotFound);
-    QCOMPARE(loadCodeFromFile(), QString());
-    const StoreResult result = writeCodeToFile(QStringLiteral("77"));
+    QCOMPARE(readStoredCode(QStringLiteral(".")).error, FileError::NotFound);
+    QCOMPARE(loadCodeFromFile(QStringLiteral(".")), QString());
+    const StoreResult result = writeCodeToFile(QStringLiteral("."), QStringLiteral("77"));
     QCOMPARE(result.outcome, StoreResult::Outcome::NotStored);
     QCOMPARE(result.error, FileError::NotFound);
     QCOMPARE(folderEntries(dir.path()), QStringList());
@@ -268,8 +268,8 @@ void TestLevelCodeFile::directoryInPlaceOfFile()
 {
     WorkingDirectory dir;
     QVERIFY(QDir().mkdir(levelCodeFileName));
-    QCOMPARE(loadCodeFromFile(), QString());
-    writeCodeToFile(QStringLiteral("77"));
+    QCOMPARE(loadCodeFromFile(QStringLiteral(".")), QString());
+    writeCodeToFile(QStringLiteral("."), QStringLiteral("77"));
     QVERIFY(QFileInfo(levelCodeFileName).isDir());
 }
 

@@ -141,9 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             expectedLines << simplified;
         }
     }
-    check(loadCodeFromFile() == expectedCode, "reading finds the first level-code line's code");
+    check(loadCodeFromFile(QStringLiteral(".")) == expectedCode, "reading finds the first level-code line's code");
 
-    const StoreResult stored = writeCodeToFile(newCode);
+    const StoreResult stored = writeCodeToFile(QStringLiteral("."), newCode);
     check(stored.outcome
             == (hasLevelCodeLine ? StoreResult::Outcome::Stored
                                  : StoreResult::Outcome::NoLevelCodeLine),
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Reading the result again only sees the same text where it decodes the same way: Latin-1
     // text can turn into valid UTF-8 once simplifying has dropped the bytes that were not.
     if (decodeFile(after).encoding == input.encoding)
-        check(loadCodeFromFile() == (hasLevelCodeLine ? newCode : QString()),
+        check(loadCodeFromFile(QStringLiteral(".")) == (hasLevelCodeLine ? newCode : QString()),
             "reading back gives the new code");
     return 0;
 }

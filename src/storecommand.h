@@ -1,0 +1,28 @@
+#ifndef STORECOMMAND_H
+#define STORECOMMAND_H
+
+#include <QStringList>
+
+struct StoreResult;
+
+// The launcher's one mode without a window:
+//     vorrisk-launcher --store-level-code FOLDER CODE
+// stores CODE in FOLDER's level-code file by the rules of "Launch Game", and does nothing else.
+// As it may run with an administrator's rights, it takes only the file in FOLDER under its own
+// name (LinkRule::FileItself). Its exit status tells how the store went.
+extern const QString storeCommandOption;
+
+// Exit statuses besides the store's own (exitStatusFor()).
+constexpr int storeCommandUsageStatus = 1;
+
+bool isStoreCommand(const QStringList &arguments);
+QStringList storeCommandArguments(const QString &folder, const QString &code);
+// Runs the mode with the program's arguments (the program's name first); the exit status.
+int runStoreCommand(const QStringList &arguments);
+
+// 0 where the file holds the code; else a status of its own for each reason it does not.
+int exitStatusFor(const StoreResult &result);
+// How a store went, by the exit status of the mode that made it; codeInFile is left null.
+StoreResult storeResultOf(int exitStatus);
+
+#endif // STORECOMMAND_H
