@@ -201,6 +201,8 @@ StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
 
     const QByteArray &old = file.content();
     const DecodedText decoded = decodeText(old);
+    if (!canEncode(code, decoded.encoding))
+        return notStored(FileError::CannotHoldCode, &old, code);
     // Every character takes a byte at least: a text longer than the limit is not built at all.
     if (boundWithCode(decoded.text, code) > maxLevelCodeFileSize
         && lengthWithCode(decoded.text, code) > maxLevelCodeFileSize) {

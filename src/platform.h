@@ -36,6 +36,7 @@ enum class FileError
     UnsafeLink, // a link another account may have put there, in a folder others may write to
     Link, // a link or junction in the file's place, where only the file itself is taken
     OtherNames, // a file with more than one name, where only the file itself is taken
+    CannotHoldCode, // the file's text encoding has no place for a character of the code
     TooLarge,
     PermissionDenied,
     ReadOnly, // a read-only file system or disk, or a file marked read-only

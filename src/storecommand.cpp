@@ -26,6 +26,7 @@ const std::pair<int, FileError> statuses[] = {
     { 13, FileError::InUse },
     { 14, FileError::KeptChanging },
     { 15, FileError::Other },
+    { 16, FileError::CannotHoldCode },
 };
 constexpr int noLevelCodeLineStatus = 2;
 constexpr int otherStatus = 15;

@@ -139,3 +139,9 @@ QByteArray encodeText(const QString &text, TextEncoding encoding)
     return codec(encoding)->fromUnicode(text.constData(), text.size(), &state);
 #endif
 }
+
+bool canEncode(const QString &text, TextEncoding encoding)
+{
+    bool ok = false;
+    return decode(encodeText(text, encoding), encoding, &ok) == text && ok;
+}

@@ -31,4 +31,7 @@ DecodedText decodeText(const QByteArray &bytes);
 // hold become '?'.
 QByteArray encodeText(const QString &text, TextEncoding encoding);
 
+// Whether the encoding holds every character of text.
+bool canEncode(const QString &text, TextEncoding encoding);
+
 #endif // TEXTENCODING_H

@@ -55,6 +55,9 @@ QString whyNotStored(FileError error)
     case FileError::OtherNames:
         return Widget::tr("The file has other names too (hard links), and is not changed with "
                           "an administrator's rights.");
+    case FileError::CannotHoldCode:
+        return Widget::tr("The file's text encoding cannot hold every character of the level "
+                          "code.");
     case FileError::TooLarge:
         return Widget::tr("The file is, or would become, too large to be a level-code file.");
     case FileError::PermissionDenied:

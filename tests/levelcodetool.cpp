@@ -37,6 +37,8 @@ const char *errorName(FileError error)
         return "link";
     case FileError::OtherNames:
         return "other names";
+    case FileError::CannotHoldCode:
+        return "cannot hold code";
     case FileError::TooLarge:
         return "too large";
     case FileError::PermissionDenied:
