@@ -124,12 +124,13 @@ enum class RunAs
     Unprivileged
 };
 
-// The command that runs the level-code tool behind wrapper (a resource limit, say), as a user
-// without privileges if asked and the tests run as root, so that permissions apply; empty, with
-// the reason in *skipped, where it cannot be run as asked, or in *error. The tool is copied
+// The command that runs program behind wrapper (a resource limit, say), as a user without
+// privileges if asked and the tests run as root, so that permissions apply; empty, with the
+// reason in *skipped, where it cannot be run as asked, or in *error. The program is copied
 // beside folder, where that user can reach it whatever the build folder allows.
-inline QStringList levelCodeToolCommand(const QString &folder, const QStringList &arguments,
-    RunAs runAs, const QStringList &wrapper, QString *skipped, QByteArray *error)
+inline QStringList programCommand(const QString &program, const QString &folder,
+    const QStringList &arguments, RunAs runAs, const QStringList &wrapper, QString *skipped,
+    QByteArray *error)
 {
     QStringList command = wrapper;
 #ifdef Q_OS_UNIX
@@ -147,27 +148,44 @@ inline QStringList levelCodeToolCommand(const QString &folder, const QStringList
     Q_UNUSED(runAs)
     Q_UNUSED(skipped)
 #endif
-    const QString tool = QFileInfo(folder).dir().filePath(QStringLiteral("levelcodetool"));
-    if (!QFileInfo::exists(tool) && !QFile::copy(QStringLiteral(LEVELCODETOOL), tool)) {
-        *error = "cannot copy the level-code tool to " + QFile::encodeName(tool);
+    const QString copy = QFileInfo(folder).dir().filePath(QFileInfo(program).fileName());
+    if (!QFileInfo::exists(copy) && !QFile::copy(program, copy)) {
+        *error = "cannot copy " + QFile::encodeName(program) + " to " + QFile::encodeName(copy);
         return {};
     }
-    return command << tool << arguments;
+    return command << copy << arguments;
 }
 
-// Runs the level-code tool in folder; see levelCodeToolCommand().
-inline ToolRun runLevelCodeTool(const QString &folder, const QStringList &arguments,
-    RunAs runAs = RunAs::Caller, const QStringList &wrapper = {})
+inline QStringList levelCodeToolCommand(const QString &folder, const QStringList &arguments,
+    RunAs runAs, const QStringList &wrapper, QString *skipped, QByteArray *error)
+{
+    return programCommand(
+        QStringLiteral(LEVELCODETOOL), folder, arguments, runAs, wrapper, skipped, error);
+}
+
+// Runs program in folder, as programCommand() says; nativeArguments, where given, is the
+// command line's tail as Windows passes it on, unquoted and unsplit.
+inline ToolRun runProgram(const QString &program, const QString &folder,
+    const QStringList &arguments, RunAs runAs = RunAs::Caller, const QStringList &wrapper = {},
+    const QString &nativeArguments = QString())
 {
     ToolRun run;
     QStringList command
-        = levelCodeToolCommand(folder, arguments, runAs, wrapper, &run.skipped, &run.errors);
+        = programCommand(program, folder, arguments, runAs, wrapper, &run.skipped, &run.errors);
     if (command.isEmpty())
         return run;
 
     QProcess process;
     process.setWorkingDirectory(folder);
-    process.start(command.takeFirst(), command);
+    process.setProgram(command.takeFirst());
+    process.setArguments(command);
+#ifdef Q_OS_WIN
+    if (!nativeArguments.isNull())
+        process.setNativeArguments(nativeArguments);
+#else
+    Q_UNUSED(nativeArguments)
+#endif
+    process.start();
     run.finished = process.waitForFinished(120000);
     if (!run.finished)
         process.kill();
@@ -176,6 +194,13 @@ inline ToolRun runLevelCodeTool(const QString &folder, const QStringList &argume
     run.output = process.readAllStandardOutput();
     run.errors = process.readAllStandardError();
     return run;
+}
+
+// Runs the level-code tool in folder; see programCommand().
+inline ToolRun runLevelCodeTool(const QString &folder, const QStringList &arguments,
+    RunAs runAs = RunAs::Caller, const QStringList &wrapper = {})
+{
+    return runProgram(QStringLiteral(LEVELCODETOOL), folder, arguments, runAs, wrapper);
 }
 
 // A folder that anybody may write to, inside root, which only its owner may list.

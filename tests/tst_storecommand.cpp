@@ -1,0 +1,410 @@
+// The launcher's mode without a window, `vorrisk-launcher --store-level-code FOLDER CODE`, run
+// as the shipped program: what reaches the file, and the exit status of each outcome.
+#include "platform.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <functional>
+
+#ifdef Q_OS_WIN
+#    include <windows.h>
+
+#    include <shellapi.h>
+#else
+#    include <sys/stat.h>
+#    include <unistd.h>
+#endif
+
+using namespace TestSupport;
+
+namespace {
+
+const QString gameName = QStringLiteral("Zelkor Deluxe");
+const QByteArray before("[autoexec]\r\n  zelkor   5\r\nexit\r\n");
+
+// A game folder in a folder of its own, where the program runs; what a row lays out there.
+struct Game
+{
+    QString root;
+    QString folder;
+    QString file;
+    QStringList wrapper; // what the program runs behind
+    QString result; // where the file is to be read after the run, where not at file
+    QString skipped;
+    std::unique_ptr<QProcess> holder; // holds the file's lock
+};
+
+using Setup = std::function<bool(Game *)>;
+
+QString launcher()
+{
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("../vorrisk-launcher")
+#ifdef Q_OS_WIN
+            + QStringLiteral(".exe")
+#endif
+        );
+}
+
+// What the regular file at path holds; null for anything else, which is not opened.
+QByteArray contentOf(const QString &path)
+{
+    return QFileInfo(path).isFile() ? readBytes(path) : QByteArray();
+}
+
+bool asIs(Game *)
+{
+    return true;
+}
+
+Setup withContent(const QByteArray &content)
+{
+    return [content](Game *game) { return writeBytes(game->file, content); };
+}
+
+// Another program holds the file's lock until the row ends.
+bool heldLock(Game *game)
+{
+    QString skipped;
+    QByteArray error;
+    QStringList command = levelCodeToolCommand(game->folder,
+        { QStringLiteral("lock"), QStringLiteral("60") }, RunAs::Caller, {}, &skipped, &error);
+    if (command.isEmpty())
+        return false;
+    game->holder = std::make_unique<QProcess>();
+    game->holder->setWorkingDirectory(game->folder);
+    game->holder->start(command.takeFirst(), command);
+    return game->holder->waitForReadyRead(20000)
+        && game->holder->readAllStandardOutput().startsWith("locked");
+}
+
+bool otherName(Game *game)
+{
+    const QString other = game->folder + QLatin1String("/other.conf");
+#ifdef Q_OS_WIN
+    return CreateHardLinkW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(other).utf16()),
+        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(game->file).utf16()), nullptr);
+#else
+    return link(QFile::encodeName(game->file).constData(), QFile::encodeName(other).constData())
+        == 0;
+#endif
+}
+
+bool tooLarge(Game *game)
+{
+    QFile file(game->file);
+    return file.open(QIODevice::ReadWrite) && file.resize(65 * 1024 * 1024 + 1);
+}
+
+#ifdef Q_OS_WIN
+bool readOnlyAttribute(Game *game)
+{
+    return SetFileAttributesW(
+        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(game->file).utf16()),
+        FILE_ATTRIBUTE_READONLY);
+}
+#else
+bool needsRoot(Game *game)
+{
+    if (geteuid() != 0)
+        game->skipped = QStringLiteral("needs root");
+    return true;
+}
+
+bool linkInPlace(Game *game)
+{
+    return QFile::rename(game->file, game->folder + QLatin1String("/real.conf"))
+        && QFile::link(QStringLiteral("real.conf"), game->file);
+}
+
+// The player may read the game's files but not change them, as in a system-wide installation.
+bool ownedByRoot(Game *game)
+{
+    if (!needsRoot(game) || !game->skipped.isEmpty())
+        return true;
+    return chmod(QFile::encodeName(game->folder).constData(), 0755) == 0
+        && chmod(QFile::encodeName(game->file).constData(), 0644) == 0;
+}
+
+// The game's folder is reached through a link that another account put in a shared folder.
+bool unsafeLinkOnTheWay(Game *game)
+{
+    if (!needsRoot(game) || !game->skipped.isEmpty())
+        return true;
+    const QString shared = game->root + QLatin1String("/shared");
+    const QString link = shared + QLatin1String("/game");
+    return QDir().mkdir(shared)
+        && chmod(QFile::encodeName(shared).constData(), 0777) == 0
+        && QFile::link(game->folder, link)
+        && lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0;
+}
+
+bool readOnlyDisk(Game *game)
+{
+    if (!needsRoot(game) || !game->skipped.isEmpty())
+        return true;
+    game->wrapper = { QStringLiteral("unshare"), QStringLiteral("-m"),
+        QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+        QStringLiteral("-c"),
+        QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
+                       "exec \"$@\""),
+        game->folder };
+    return true;
+}
+
+bool fullDisk(Game *game)
+{
+    if (!needsRoot(game) || !game->skipped.isEmpty())
+        return true;
+    // The file is put on the full disk from a copy outside it.
+    const QString copy = game->root + QLatin1String("/before.conf");
+    game->result = game->root + QLatin1String("/after.conf");
+    game->wrapper = { QStringLiteral("unshare"), QStringLiteral("-m"),
+        QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+        QStringLiteral(FULL_DISK_SCRIPT), game->folder, QStringLiteral("777"), copy,
+        game->result, game->root + QLatin1String("/entries.txt") };
+    return QFile::copy(game->file, copy);
+}
+
+bool sizeLimit(Game *game)
+{
+    game->wrapper = { QStringLiteral("prlimit"), QStringLiteral("--fsize=100"),
+        QStringLiteral("--") };
+    return true;
+}
+#endif
+
+} // namespace
+
+class TestStoreCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void store_data();
+    void store();
+#ifdef Q_OS_WIN
+    void quotingRoundTrip_data();
+    void quotingRoundTrip();
+#endif
+};
+
+Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(RunAs)
+
+void TestStoreCommand::store_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<RunAs>("runAs");
+    // FOLDER as given, from the folder that holds the game's folder; the arguments end there
+    // where no code is given.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("code");
+    QTest::addColumn<int>("status");
+    // What the file holds after; null where it is to be as it was.
+    QTest::addColumn<QByteArray>("after");
+
+    const RunAs caller = RunAs::Caller;
+    const QStringList code77 { QStringLiteral("77") };
+    const QByteArray stored("[autoexec]\nzelkor 77\nexit\n");
+    const auto storedCode = [](const QString &code) {
+        return QByteArray("[autoexec]\nzelkor ") + code.toLocal8Bit() + "\nexit\n";
+    };
+    const Setup plain = withContent(before);
+
+    // Codes reach the file whole, as the player typed them or a script passed them.
+    const QStringList codes {
+        QStringLiteral("a b  c"),
+        QStringLiteral("say \"hi\" \"\""),
+        QStringLiteral("C:\\level\\\\\"7\""),
+        QStringLiteral("trailing\\"),
+        QStringLiteral("trailing\\\\"),
+        QStringLiteral("-style"),
+        QStringLiteral("-reverse"),
+        QStringLiteral("--store-level-code"),
+        QStringLiteral("-platform offscreen"),
+        QStringLiteral("Za\u017c\u00f3\u0142\u0107"),
+        QString(),
+        QString(30000, QLatin1Char('7')),
+    };
+    for (const QString &code : codes) {
+        QTest::addRow("code %s", qPrintable(code.left(24)))
+            << plain << caller << gameName << QStringList { code } << 0 << storedCode(code);
+    }
+
+    // The folder as a script may give it.
+    QTest::newRow("folder with a trailing separator")
+        << plain << caller << gameName + QLatin1Char('/') << code77 << 0 << stored;
+#ifdef Q_OS_WIN
+    QTest::newRow("folder with a trailing backslash")
+        << plain << caller << gameName + QLatin1Char('\\') << code77 << 0 << stored;
+#endif
+    QTest::newRow("folder by its full path")
+        << plain << caller << QStringLiteral("<full>") << code77 << 0 << stored;
+
+    // One row for each exit status.
+    QTest::newRow("1: no code") << plain << caller << gameName << QStringList() << 1 << QByteArray();
+    QTest::newRow("1: empty folder")
+        << plain << caller << QString() << code77 << 1 << QByteArray();
+    QTest::newRow("2: no level-code line")
+        << withContent("[autoexec]\r\nexit\r\n") << caller << gameName << code77 << 2
+        << QByteArray("[autoexec]\nexit\n");
+    QTest::newRow("3: no file") << Setup(asIs) << caller << gameName << code77 << 3
+                                << QByteArray();
+    QTest::newRow("4: a folder in the file's place") << Setup([](Game *game) {
+        return QDir().mkdir(game->file);
+    }) << caller << gameName << code77 << 4 << QByteArray();
+    QTest::newRow("7: the file has another name")
+        << Setup([plain](Game *game) { return plain(game) && otherName(game); }) << caller
+        << gameName << code77 << 7 << QByteArray();
+    QTest::newRow("8: too large")
+        << Setup([plain](Game *game) { return plain(game) && tooLarge(game); }) << caller
+        << gameName << code77 << 8 << QByteArray();
+    QTest::newRow("13: another program holds the lock")
+        << Setup([plain](Game *game) { return plain(game) && heldLock(game); }) << caller
+        << gameName << code77 << 13 << QByteArray();
+#ifdef Q_OS_WIN
+    QTest::newRow("10: read-only attribute")
+        << Setup([plain](Game *game) { return plain(game) && readOnlyAttribute(game); })
+        << caller << gameName << code77 << 10 << QByteArray();
+    QTest::newRow("0: read-only attribute, the code is there")
+        << Setup([plain](Game *game) { return plain(game) && readOnlyAttribute(game); })
+        << caller << gameName << QStringList { QStringLiteral("5") } << 0 << QByteArray();
+    // The file is in the ANSI code page (1250), which has no Cyrillic.
+    QTest::newRow("16: letters the file's code page lacks")
+        << plain << caller << gameName << QStringList { QStringLiteral("\u0416\u0430\u0440") }
+        << 16 << QByteArray();
+#else
+    const RunAs player = RunAs::Unprivileged;
+    QTest::newRow("0: read-only for the player, the code is there")
+        << Setup([plain](Game *game) { return plain(game) && ownedByRoot(game); }) << player
+        << gameName << QStringList { QStringLiteral("5") } << 0 << QByteArray();
+    QTest::newRow("4: a FIFO in the file's place") << Setup([](Game *game) {
+        return mkfifo(QFile::encodeName(game->file).constData(), 0666) == 0;
+    }) << caller << gameName << code77 << 4 << QByteArray();
+    QTest::newRow("5: another account's link on the way")
+        << Setup([plain](Game *game) { return plain(game) && unsafeLinkOnTheWay(game); })
+        << caller << QStringLiteral("shared/game") << code77 << 5 << QByteArray();
+    QTest::newRow("6: a link in the file's place")
+        << Setup([plain](Game *game) { return plain(game) && linkInPlace(game); }) << caller
+        << gameName << code77 << 6 << QByteArray();
+    QTest::newRow("9: read-only for the player")
+        << Setup([plain](Game *game) { return plain(game) && ownedByRoot(game); }) << player
+        << gameName << code77 << 9 << QByteArray();
+    QTest::newRow("10: read-only disk")
+        << Setup([plain](Game *game) { return plain(game) && readOnlyDisk(game); }) << caller
+        << gameName << code77 << 10 << QByteArray();
+    QTest::newRow("11: full disk")
+        << Setup([plain](Game *game) { return plain(game) && fullDisk(game); }) << caller
+        << QStringLiteral(".") << code77 << 11 << QByteArray();
+    QTest::newRow("12: file size limit")
+        << Setup([plain](Game *game) { return plain(game) && sizeLimit(game); }) << caller
+        << gameName << QStringList { QString(200, QLatin1Char('7')) } << 12 << QByteArray();
+    // A file that is not UTF-8 is read and written as Latin-1, which has no Polish letters.
+    QTest::newRow("16: letters the file's encoding lacks")
+        << withContent("[autoexec]\nrem caf\xe9\nzelkor 5\n") << caller << gameName
+        << QStringList { QStringLiteral("Za\u017c\u00f3\u0142\u0107") } << 16 << QByteArray();
+    QTest::newRow("0: letters the file's encoding has")
+        << withContent("[autoexec]\nrem caf\xe9\nzelkor 5\n") << caller << gameName
+        << QStringList { QStringLiteral("caf\u00e9") } << 0
+        << QByteArray("[autoexec]\nrem caf\xe9\nzelkor caf\xe9\n");
+#endif
+}
+
+void TestStoreCommand::store()
+{
+    QFETCH(Setup, setup);
+    QFETCH(RunAs, runAs);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, code);
+    QFETCH(int, status);
+    QFETCH(QByteArray, after);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    // Others may reach what is inside, as a player without privileges must.
+    QVERIFY(QFile::setPermissions(root.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+            | QFile::ExeOther));
+    Game game;
+    game.root = root.path();
+    game.folder = root.filePath(gameName);
+    game.file = game.folder + QLatin1String("/dosbox_zelkor_vorrisk.conf");
+    QVERIFY(QDir().mkdir(game.folder));
+    QVERIFY(setup(&game));
+    if (!game.skipped.isEmpty())
+        QSKIP(qPrintable(game.skipped));
+    const QByteArray old = contentOf(game.file);
+    const QStringList entries = folderEntries(game.folder);
+
+    const QStringList arguments = QStringList { QStringLiteral("--store-level-code"),
+        folder == QLatin1String("<full>") ? game.folder : folder } + code;
+    QString native;
+#ifdef Q_OS_WIN
+    // As the launcher passes them on to itself.
+    native = windowsCommandLine(arguments);
+#endif
+    const ToolRun run = runProgram(launcher(),
+        folder == QLatin1String(".") ? game.folder : game.root, arguments, runAs, game.wrapper,
+        native);
+    if (game.holder) {
+        game.holder->kill();
+        game.holder->waitForFinished();
+    }
+    if (!run.skipped.isEmpty())
+        QSKIP(qPrintable(run.skipped));
+    QVERIFY2(run.finished && !run.crashed, run.errors.constData());
+    QCOMPARE(run.exitCode, status);
+    const QString result = game.result.isEmpty() ? game.file : game.result;
+    QCOMPARE(contentOf(result), after.isNull() ? old : after);
+    // Nothing is made or left beside the file, and no file where there was none.
+    QCOMPARE(folderEntries(game.folder), entries);
+}
+
+#ifdef Q_OS_WIN
+void TestStoreCommand::quotingRoundTrip_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("plain") << QStringList { QStringLiteral("77") };
+    QTest::newRow("empty") << QStringList { QString(), QString() };
+    QTest::newRow("blanks and tabs") << QStringList { QStringLiteral(" a  b\tc ") };
+    QTest::newRow("quotes") << QStringList { QStringLiteral("\""), QStringLiteral("a\"b\"\"c") };
+    QTest::newRow("backslashes before quotes")
+        << QStringList { QStringLiteral("a\\\"b"), QStringLiteral("a\\\\\"b") };
+    QTest::newRow("trailing backslashes")
+        << QStringList { QStringLiteral("C:\\Games\\"), QStringLiteral("a b\\\\") };
+    QTest::newRow("backslashes alone") << QStringList { QStringLiteral("\\\\server\\share") };
+    QTest::newRow("leading dashes")
+        << QStringList { QStringLiteral("-style"), QStringLiteral("--store-level-code") };
+    QTest::newRow("letters of no code page")
+        << QStringList { QStringLiteral("Za\u017c\u00f3\u0142\u0107 \u0416 \u6f22") };
+    QTest::newRow("line breaks") << QStringList { QStringLiteral("a\nb"), QStringLiteral("\v") };
+}
+
+// Each argument, quoted for the command line and split again as Windows splits it, comes back
+// unchanged.
+void TestStoreCommand::quotingRoundTrip()
+{
+    QFETCH(QStringList, arguments);
+
+    // The program's name is split by other rules; it stands first, as ShellExecuteExW puts it.
+    const QString commandLine = QStringLiteral("\"C:\\Program Files\\launcher.exe\" ")
+        + windowsCommandLine(arguments);
+    int count = 0;
+    wchar_t **split
+        = CommandLineToArgvW(reinterpret_cast<const wchar_t *>(commandLine.utf16()), &count);
+    QVERIFY(split);
+    QStringList back;
+    for (int i = 1; i < count; ++i)
+        back << QString::fromWCharArray(split[i]);
+    LocalFree(split);
+    QCOMPARE(back, arguments);
+}
+#endif
+
+QTEST_GUILESS_MAIN(TestStoreCommand)
+#include "tst_storecommand.moc"
