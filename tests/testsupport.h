@@ -163,15 +163,20 @@ inline QStringList levelCodeToolCommand(const QString &folder, const QStringList
         QStringLiteral(LEVELCODETOOL), folder, arguments, runAs, wrapper, skipped, error);
 }
 
-// Runs program in folder, as programCommand() says; nativeArguments, where given, is the
-// command line's tail as Windows passes it on, unquoted and unsplit.
+// Runs program in folder, as programCommand() says; on Windows, nativeArguments, where given,
+// stands for the arguments: the command line's tail as Windows passes it on, unsplit.
 inline ToolRun runProgram(const QString &program, const QString &folder,
     const QStringList &arguments, RunAs runAs = RunAs::Caller, const QStringList &wrapper = {},
     const QString &nativeArguments = QString())
 {
     ToolRun run;
+#ifdef Q_OS_WIN
+    const QStringList given = nativeArguments.isNull() ? arguments : QStringList();
+#else
+    const QStringList &given = arguments;
+#endif
     QStringList command
-        = programCommand(program, folder, arguments, runAs, wrapper, &run.skipped, &run.errors);
+        = programCommand(program, folder, given, runAs, wrapper, &run.skipped, &run.errors);
     if (command.isEmpty())
         return run;
 

@@ -88,3 +88,42 @@ wait_for_box() {
     box=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) \
         || fail "no box titled \"$1\" appeared"
 }
+
+# clipboard_of WINDOW KEYS: what the window puts on the clipboard after the keys.
+clipboard_of() {
+    printf '' | xclip -selection clipboard >/dev/null 2>&1
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+    xdotool key --clearmodifiers "${@:2}"
+    sleep 0.5
+    xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
+}
+
+click_launch_game() {
+    local WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 20)) click 1
+}
+
+# expect_box TITLE KEYS TEXT...: the launcher shows the box TITLE, whose copied text holds each
+# TEXT, and none that starts with "!" but for that mark; KEYS (blank-separated) then answer it.
+expect_box() {
+    local box copied text
+    box=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) \
+        || fail "no box $1"
+    copied=$(clipboard_of "$box" ctrl+c)
+    for text in "${@:3}"; do
+        if [ "${text:0:1}" = '!' ]; then
+            ! grep -qF -- "${text:1}" <<<"$copied" || fail "the box $1 has \"${text:1}\": $copied"
+        else
+            grep -qF -- "$text" <<<"$copied" || fail "the box $1 lacks \"$text\": $copied"
+        fi
+    done
+    # shellcheck disable=SC2086 # one key a word
+    xdotool key --clearmodifiers $2
+    # The answered box goes before another of the same title may be looked for.
+    local _
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -qx "$box" || return 0
+        sleep 0.1
+    done
+}

@@ -47,21 +47,6 @@ set_values() {
     wine reg add "$1" /v PATH /t REG_SZ /d "$3" /f >/dev/null
 }
 
-# clipboard_of WINDOW KEYS: what the window puts on the clipboard after the keys.
-clipboard_of() {
-    printf '' | xclip -selection clipboard >/dev/null 2>&1
-    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
-    xdotool key --clearmodifiers "${@:2}"
-    sleep 0.5
-    xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
-}
-
-click_launch_game() {
-    local WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 20)) click 1
-}
-
 # expect_warning TITLE: the launcher shows the warning box TITLE, which is then dismissed.
 expect_warning() {
     local box
@@ -76,19 +61,6 @@ expect_warning() {
 }
 
 level_code_file="$game_dir/dosbox_zelkor_vorrisk.conf"
-
-# expect_box TITLE KEY TEXT...: the launcher shows the box TITLE, whose copied text holds each
-# TEXT; KEY then answers it.
-expect_box() {
-    local box copied text
-    box=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) \
-        || fail "no box $1"
-    copied=$(clipboard_of "$box" ctrl+c)
-    for text in "${@:3}"; do
-        grep -qF -- "$text" <<<"$copied" || fail "the box $1 lacks \"$text\": $copied"
-    done
-    xdotool key --window "$box" "$2"
-}
 
 echo "the installer's values in the 32-bit registry view: the code is stored, DOSBox started"
 set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
@@ -164,68 +136,6 @@ warning_case "DOSBOXFOLDER is a REG_BINARY" "$installer_key" 43003a005c00 \
     'C:\Games\Zelkor Deluxe' Error1 REG_BINARY
 warning_case "DOSBOXFOLDER is a REG_NONE" "$installer_key" '' 'C:\Games\Zelkor Deluxe' Error1 \
     REG_NONE
-
-echo "a level-code file the player may not write: the player is warned, and Cancel starts nothing"
-# Wine as root writes any file, read-only attribute or not, so this case runs as a player without
-# privileges, with a Wine prefix of its own, on a game installed by root under Program Files.
-player=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$WINEPREFIX-home"
-    WINEPREFIX="$WINEPREFIX-player" WINEDEBUG=-all WINEARCH=win64
-    WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY="$DISPLAY")
-if [ ! -f "$WINEPREFIX-player/.vorrisk-launcher-ready" ]; then
-    rm -rf "$WINEPREFIX-player" "$WINEPREFIX-home"
-    mkdir -p "$WINEPREFIX-player" "$WINEPREFIX-home"
-    chown 65534:65534 "$WINEPREFIX-player" "$WINEPREFIX-home"
-    DISPLAY= "${player[@]}" wineboot -i >/dev/null 2>&1 || true
-    "${player[@]}" wineserver -w
-    [ -f "$WINEPREFIX-player/system.reg" ] || fail "wineboot did not make the player's prefix"
-    touch "$WINEPREFIX-player/.vorrisk-launcher-ready"
-fi
-protected_game="$WINEPREFIX-player/drive_c/Program Files (x86)/Zelkor"
-player_dosbox="$WINEPREFIX-player/drive_c/Program Files (x86)/DOSBox-0.74"
-rm -rf "$protected_game" "$player_dosbox"
-mkdir -p "$protected_game" "$player_dosbox"
-cp "$standin" "$player_dosbox/DOSBox.exe"
-chown -R 65534:65534 "$player_dosbox"
-printf 'zelkor 11\n' >"$protected_game/dosbox_zelkor_vorrisk.conf"
-chmod 755 "$protected_game"
-chmod 644 "$protected_game/dosbox_zelkor_vorrisk.conf"
-"${player[@]}" wine reg add "$installer_key" /v DOSBOXFOLDER /t REG_SZ \
-    /d 'C:\Program Files (x86)\DOSBox-0.74' /f >/dev/null
-"${player[@]}" wine reg add "$installer_key" /v PATH /t REG_SZ /d 'C:\Program Files (x86)\Zelkor' \
-    /f >/dev/null
-launcher_command=("${player[@]}" wine "$launcher")
-start_launcher "$protected_game"
-# A window of another account's Wine takes the keyboard only once clicked.
-click_entry() {
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
-    sleep 0.3
-}
-for _ in $(seq 10); do
-    click_entry
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 20 '77'
-    click_entry
-    [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 77 ] && break
-done
-click_entry
-[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 77 ] || fail "the code could not be typed"
-click_launch_game
-expect_box "Level Code Not Saved" Escape \
-    'The level code could not be saved in “C:\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”.' \
-    'You are not allowed to change the file (permission denied).' 'Launch Anyway' 'Cancel'
-sleep 1
-kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended after Cancel"
-[ ! -e "$player_dosbox/launch-record.txt" ] || fail "DOSBox.exe was started after Cancel"
-[ "$(cat "$protected_game/dosbox_zelkor_vorrisk.conf")" = 'zelkor 11' ] \
-    || fail "the protected file changed"
-python3 "$here/../e2e/close-window.py" "$window"
-wait_for_launcher
-[ "$status" = 0 ] || fail "exit status $status after closing the window"
-"${player[@]}" wineserver -k 2>/dev/null || true
-launcher_command=(wine "$launcher")
-[ ! -e "$player_dosbox/launch-record.txt" ] || fail "DOSBox.exe was started after Cancel"
-pass "a file the player may not write: warned, Cancel starts nothing"
 
 echo "an emulator folder without DOSBox.exe: the player is warned"
 mkdir -p "$drive_c/Program Files (x86)/Empty"

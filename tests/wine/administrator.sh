@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# A game installed by root under Program Files, launched by a player without privileges (another
+# account, with a Wine prefix of its own): a new code the player may not write is offered
+# "Save as Administrator". Wine runs the "elevated" launcher as the same account, without a
+# prompt, so that it fails too; the box then says why, without the button. A read-only file and
+# a file another program holds are never offered the button.
+#
+# usage: administrator.sh LAUNCHER.exe DOSBOX-STANDIN.exe LEVELCODETOOL.exe
+set -euo pipefail
+launcher=$(realpath "$1")
+standin=$(realpath "$2")
+tool=$(realpath "$3")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d)
+. "$here/../e2e/x11.sh"
+. "$here/prefix.sh"
+holder=
+cleanup() {
+    [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
+    [ -n "${player[*]:-}" ] && "${player[@]}" wineserver -k 2>/dev/null || true
+    stop_x11_processes
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+require_wine_tools
+require_tools Xvfb xdotool xclip setpriv python3
+prepare_wine_prefix
+start_xvfb
+prepare_player_prefix
+window_timeout=30
+launcher_attempts=2
+
+drive_c=$player_prefix/drive_c
+game_dir="$drive_c/Program Files (x86)/Zelkor"
+dosbox_dir="$drive_c/Program Files (x86)/DOSBox-0.74"
+record="$dosbox_dir/launch-record.txt"
+level_code_file="$game_dir/dosbox_zelkor_vorrisk.conf"
+rm -rf "$game_dir" "$dosbox_dir"
+mkdir -p "$game_dir" "$dosbox_dir"
+cp "$standin" "$dosbox_dir/DOSBox.exe"
+cp "$launcher" "$tool" "$dosbox_dir/"
+chown -R 65534:65534 "$dosbox_dir"
+installer_key='HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ'
+"${player[@]}" wine reg add "$installer_key" /v DOSBOXFOLDER /t REG_SZ \
+    /d 'C:\Program Files (x86)\DOSBox-0.74' /f >/dev/null
+"${player[@]}" wine reg add "$installer_key" /v PATH /t REG_SZ /d 'C:\Program Files (x86)\Zelkor' \
+    /f >/dev/null
+# The player's own copy of the program, which the player's Wine can run.
+launcher_command=("${player[@]}" wine "$dosbox_dir/$(basename "$launcher")")
+box_title='Level Code Not Saved'
+could_not='The level code could not be saved in “C:\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”.'
+
+# A window of another account's Wine takes the keyboard only once clicked.
+click_entry() {
+    local WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
+    sleep 0.3
+}
+
+# type_code CODE: puts CODE in the entry of the launcher's window.
+type_code() {
+    local _
+    for _ in $(seq 10); do
+        click_entry
+        xdotool key --clearmodifiers ctrl+a
+        xdotool type --delay 20 "$1"
+        click_entry
+        [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = "$1" ] && return 0
+    done
+    fail "the code could not be typed"
+}
+
+# close_launcher: closes the window as its window manager would, and checks that the launcher
+# ends well and has started nothing.
+close_launcher() {
+    python3 "$here/../e2e/close-window.py" "$window"
+    wait_for_launcher
+    [ "$status" = 0 ] || fail "exit status $status after closing the window"
+    "${player[@]}" wineserver -k 2>/dev/null || true
+    [ ! -e "$record" ] || fail "DOSBox.exe was started"
+}
+
+echo "a file only an administrator may write: Save as Administrator; failing too, it says why"
+printf 'zelkor 11\n' >"$level_code_file"
+chmod 755 "$game_dir"
+chmod 644 "$level_code_file"
+rm -f "$record"
+start_launcher "$game_dir"
+type_code 77
+click_launch_game
+# The buttons in the box's order: Launch Anyway, Cancel (the default), Save as Administrator;
+# focus goes back from Cancel to Save as Administrator, the button made before it.
+expect_box "$box_title" "shift+Tab space" "$could_not" \
+    'You are not allowed to change the file (permission denied).' \
+    'The game will start with the level code “11” that the file holds now.' \
+    'Launch Anyway   Cancel   Save as Administrator'
+expect_box "$box_title" Escape "$could_not" \
+    "With an administrator's rights: You are not allowed to change the file (permission denied)." \
+    'The game will start with the level code “11” that the file holds now.' \
+    'Launch Anyway   Cancel' '!Save as Administrator'
+sleep 1
+kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended after Cancel"
+[ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the protected file changed"
+close_launcher
+pass "Save as Administrator offered; its failure told; Cancel starts nothing"
+
+echo "the same code as the protected file holds: no box, DOSBox starts"
+start_launcher "$game_dir"
+type_code 11
+click_launch_game
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status"
+wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
+rm -f "$record"
+"${player[@]}" wineserver -k 2>/dev/null || true
+pass "the code there already: launched"
+
+echo "the player's own file, marked read-only: no Save as Administrator"
+chown 65534:65534 "$game_dir" "$level_code_file"
+"${player[@]}" wine attrib +r 'C:\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf' \
+    >/dev/null 2>&1 || true
+[ ! -w "$level_code_file" ] || chmod a-w "$level_code_file"
+start_launcher "$game_dir"
+type_code 77
+click_launch_game
+expect_box "$box_title" Escape "$could_not" 'The file or its disk is read-only.' \
+    'Launch Anyway   Cancel' '!Save as Administrator'
+close_launcher
+[ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the read-only file changed"
+pass "read-only: no Save as Administrator"
+
+echo "a file another program holds locked: no Save as Administrator"
+chmod u+w "$level_code_file"
+(cd "$game_dir" && exec "${player[@]}" wine "$dosbox_dir/$(basename "$tool")" lock 120 \
+    >"$work/lock.log" 2>&1) &
+holder=$!
+for _ in $(seq 100); do
+    grep -q locked "$work/lock.log" 2>/dev/null && break
+    sleep 0.2
+done
+grep -q locked "$work/lock.log" || fail "the lock was not taken: $(cat "$work/lock.log")"
+start_launcher "$game_dir"
+type_code 77
+click_launch_game
+expect_box "$box_title" Escape "$could_not" 'The file is in use by another program.' \
+    'Launch Anyway   Cancel' '!Save as Administrator'
+kill "$holder" 2>/dev/null || true
+holder=
+close_launcher
+[ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the held file changed"
+pass "in use: no Save as Administrator"
+
+report_passed
