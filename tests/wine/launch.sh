@@ -88,7 +88,31 @@ C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf
 exit'
 [ "$(cat "$record")" = "$expected_record" ] || fail "DOSBox.exe was started as:
 $(cat "$record")"
+local_app_data=$(DISPLAY= wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+virtual_store=$(DISPLAY= winepath -u "$local_app_data\\VirtualStore\\Games\\Zelkor Deluxe" 2>/dev/null)
+[ -n "$local_app_data" ] && [ -n "$virtual_store" ] || fail "no LOCALAPPDATA in the prefix"
+[ ! -e "$virtual_store" ] || fail "a VirtualStore copy was made where there was none"
 pass "launch from the 32-bit registry view"
+
+echo "a VirtualStore copy, which a virtualized DOSBox reads: its code is shown, both take the new one"
+mkdir -p "$virtual_store"
+printf 'zelkor 22\r\n' >"$virtual_store/dosbox_zelkor_vorrisk.conf"
+printf '[autoexec]\nzelkor 11\n' >"$level_code_file"
+rm -f "$record"
+start_launcher "$game_dir"
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 22 ] || fail "the entry does not hold the copy's code"
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 '33'
+click_launch_game
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after Launch Game"
+[ "$(cat "$level_code_file")" = "$(printf '[autoexec]\nzelkor 33')" ] \
+    || fail "the level-code file holds: $(cat "$level_code_file")"
+[ "$(cat "$virtual_store/dosbox_zelkor_vorrisk.conf")" = 'zelkor 33' ] \
+    || fail "the copy holds: $(cat "$virtual_store/dosbox_zelkor_vorrisk.conf")"
+wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
+rm -rf "$virtual_store"
+pass "VirtualStore copy: shown and stored"
 
 echo "an expandable value has its environment variables expanded"
 set_values "$installer_key" '%ProgramFiles(x86)%\DOSBox-0.74' 'C:\Games\Zelkor Deluxe' REG_EXPAND_SZ
