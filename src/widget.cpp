@@ -276,14 +276,25 @@ void Widget::startDosbox(const QString &dosboxFolder, const QString &gamePath)
 {
     const QString program = QFileInfo(dosboxProgram(dosboxFolder)).absoluteFilePath();
     const QFileInfo file(program);
+    // DOSBox takes its command line in the ANSI code page: a game folder whose name that cannot
+    // hold goes by its short name, or DOSBox would open no configuration file.
+    QString gamePathForDosbox;
+    const bool named = pathForAnsiProgram(gamePath, &gamePathForDosbox);
     QProcess dosbox;
     dosbox.setProgram(program);
-    dosbox.setArguments(dosboxArguments(gamePath));
+    dosbox.setArguments(dosboxArguments(gamePathForDosbox));
     QString why;
     if (!file.exists() && !file.isSymLink())
         why = tr("There is no such file.");
     else if (!file.isFile() || !file.isExecutable())
         why = tr("The file is not a program that can be run.");
+    else if (!named && !QFileInfo(gamePath).isDir())
+        why = tr("The game's folder %1 does not exist.").arg(fullPath(gamePath));
+    else if (!named)
+        why = tr("DOSBox cannot open files in the game's folder %1: its name has characters "
+                 "that this system's language for programs without Unicode cannot show, and the "
+                 "folder has no short name.")
+                  .arg(fullPath(gamePath));
     else if (!dosbox.startDetached())
         why = dosbox.errorString();
     else

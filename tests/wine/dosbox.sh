@@ -69,4 +69,40 @@ done
 xdotool search --onlyvisible --name '^DOSBox' >/dev/null 2>&1 && fail "DOSBox did not end"
 pass
 
+# end_game: a key ends the demo game, and DOSBox with it.
+end_game() {
+    local _
+    for _ in $(seq 40); do
+        xdotool search --onlyvisible --name '^DOSBox' >/dev/null 2>&1 || return 0
+        xdotool windowactivate --sync "$dosbox_window" >/dev/null 2>&1 \
+            || xdotool windowfocus --sync "$dosbox_window" >/dev/null 2>&1 || true
+        xdotool key space
+        sleep 0.5
+    done
+    fail "DOSBox did not end"
+}
+
+echo "a game folder whose name the ANSI code page (1252) cannot hold: DOSBox gets its short name"
+# DOSBox reads its command line in the ANSI code page; "Zażółć" has three letters 1252 lacks.
+polish_dir="$drive_c/Gry/Zażółć"
+rm -rf "$drive_c/Gry"
+mkdir -p "$polish_dir"
+cp "$game_dir/dosbox_zelkor.conf" "$demo_source/dosbox_zelkor_vorrisk.conf" "$polish_dir/"
+rm -f "$game_dir/drive/LASTCODE.TXT"
+wine reg add 'HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ' /v PATH /t REG_SZ \
+    /d 'C:\Gry\Zażółć' /f >/dev/null
+start_launcher "$polish_dir"
+type_code_and_launch PL1252
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after Launch Game"
+grep -qx 'zelkor PL1252' "$polish_dir/dosbox_zelkor_vorrisk.conf" || fail "the code was not stored"
+dosbox_window=$(timeout 60 xdotool search --sync --onlyvisible --name '^DOSBox' | head -n1) \
+    || fail "no DOSBox window appeared"
+wait_for_file "$game_dir/drive/LASTCODE.TXT" 60 \
+    || fail "the demo game did not run: DOSBox did not open the game's configuration files"
+[ "$(tr -d '\r' <"$game_dir/drive/LASTCODE.TXT")" = PL1252 ] \
+    || fail "the demo game was given: $(cat "$game_dir/drive/LASTCODE.TXT")"
+end_game
+pass
+
 report_passed
