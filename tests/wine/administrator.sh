@@ -106,6 +106,27 @@ kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended after Cancel"
 close_launcher
 pass "Save as Administrator offered; its failure told; Cancel starts nothing"
 
+echo "a code too long for a command line is not cut: the player is told"
+# The longest code the entry takes; with the program's name and the folder it cannot be passed.
+long_code=$(head -c 32767 /dev/zero | tr '\0' 7)
+start_launcher "$game_dir"
+for _ in $(seq 10); do
+    click_entry
+    printf '%s' "$long_code" | xclip -selection clipboard
+    xdotool key --clearmodifiers ctrl+a ctrl+v
+    click_entry
+    [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = "$long_code" ] && break
+done
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = "$long_code" ] || fail "the long code was not pasted"
+click_launch_game
+expect_box "$box_title" "shift+Tab space" "$could_not" 'Save as Administrator'
+expect_box "$box_title" Escape "$could_not" \
+    'The level code is too long to be passed to the launcher run as an administrator' \
+    '!Save as Administrator'
+[ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the protected file changed"
+close_launcher
+pass "a code too long for a command line: told, nothing cut"
+
 echo "the same code as the protected file holds: no box, DOSBox starts"
 start_launcher "$game_dir"
 type_code 11
