@@ -176,8 +176,7 @@ int enter(int folder, const char *name)
 // link on the way, to a folder or to the file, is checked by mayFollow() before it is followed;
 // under LinkRule::FileItself, a link in the file's own place is not followed at all. A link
 // that leads to nothing is no regular file.
-FileError resolve(
-    const QByteArray &path, LinkRule rule, FileLocation::Data *at, struct stat *entry)
+FileError resolve(const QByteArray &path, LinkRule rule, FileLocation::Data *at, struct stat *entry)
 {
     int folder = enter(AT_FDCWD, path.startsWith('/') ? "/" : ".");
     QList<QByteArray> parts = partsOf(path);

@@ -531,8 +531,8 @@ bool fitsAnsiCodePage(const QString &text)
         = WideCharToMultiByte(CP_ACP, 0, wide(text), text.size(), nullptr, 0, nullptr, nullptr);
     std::string bytes(size_t(qMax(size, 0)), '\0');
     if (size <= 0
-        || WideCharToMultiByte(CP_ACP, 0, wide(text), text.size(), &bytes[0], size, nullptr,
-               nullptr)
+        || WideCharToMultiByte(
+               CP_ACP, 0, wide(text), text.size(), &bytes[0], size, nullptr, nullptr)
             != size) {
         return false;
     }
@@ -579,8 +579,8 @@ QString quotedArgument(const QString &argument)
             ++backslashes;
             continue;
         }
-        quoted += QString(c == QLatin1Char('"') ? backslashes * 2 + 1 : backslashes,
-            QLatin1Char('\\'));
+        quoted += QString(
+            c == QLatin1Char('"') ? backslashes * 2 + 1 : backslashes, QLatin1Char('\\'));
         quoted += c;
         backslashes = 0;
     }
@@ -608,8 +608,8 @@ QString thisProgram()
 QString systemMessage(DWORD error)
 {
     wchar_t *text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-            | FORMAT_MESSAGE_IGNORE_INSERTS,
+    FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     QString message = text ? QString::fromWCharArray(text).trimmed() : QString();
     LocalFree(text);

@@ -176,8 +176,8 @@ bool Widget::finishStore(StoreResult stored, const QString &code)
         }
         // The folder as the administrator's process must find it, whatever its own is.
         setBusy(true);
-        const AdministratorRun run = runAsAdministrator(
-            storeCommandArguments(QDir(gameFolder).absolutePath(), code));
+        const AdministratorRun run
+            = runAsAdministrator(storeCommandArguments(QDir(gameFolder).absolutePath(), code));
         setBusy(false);
         if (!isVisible())
             return false;

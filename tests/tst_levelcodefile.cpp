@@ -172,10 +172,10 @@ void TestLevelCodeFile::rewrite_data()
         QTest::newRow("invalid utf-8 bytes are kept")
             << fixture(QStringLiteral("latin1.conf")) << QStringLiteral("77")
             << fixture(QStringLiteral("latin1.expected"));
+        // Not stored, rather than stored with a stand-in for the letter.
         QTest::newRow("code beyond latin-1 in a latin-1 file")
             << QByteArray("rem caf\xE9\nzelkor 1\n") << QStringLiteral("\u017B\u00E91")
-            << QByteArray("rem caf\xE9\nzelkor ?\xE9"
-                          "1\n");
+            << QByteArray("rem caf\xE9\nzelkor 1\n");
     }
     if (systemEncodingIsCodePage1250()) {
         QTest::newRow("code page 1250 is kept")

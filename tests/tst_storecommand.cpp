@@ -85,7 +85,8 @@ bool otherName(Game *game)
 {
     const QString other = game->folder + QLatin1String("/other.conf");
 #ifdef Q_OS_WIN
-    return CreateHardLinkW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(other).utf16()),
+    return CreateHardLinkW(
+        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(other).utf16()),
         reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(game->file).utf16()), nullptr);
 #else
     return link(QFile::encodeName(game->file).constData(), QFile::encodeName(other).constData())
@@ -136,8 +137,7 @@ bool unsafeLinkOnTheWay(Game *game)
         return true;
     const QString shared = game->root + QLatin1String("/shared");
     const QString link = shared + QLatin1String("/game");
-    return QDir().mkdir(shared)
-        && chmod(QFile::encodeName(shared).constData(), 0777) == 0
+    return QDir().mkdir(shared) && chmod(QFile::encodeName(shared).constData(), 0777) == 0
         && QFile::link(game->folder, link)
         && lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0;
 }
@@ -146,12 +146,12 @@ bool readOnlyDisk(Game *game)
 {
     if (!needsRoot(game) || !game->skipped.isEmpty())
         return true;
-    game->wrapper = { QStringLiteral("unshare"), QStringLiteral("-m"),
-        QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
-        QStringLiteral("-c"),
-        QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
-                       "exec \"$@\""),
-        game->folder };
+    game->wrapper
+        = { QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"),
+              QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+              QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
+                             "exec \"$@\""),
+              game->folder };
     return true;
 }
 
@@ -164,15 +164,15 @@ bool fullDisk(Game *game)
     game->result = game->root + QLatin1String("/after.conf");
     game->wrapper = { QStringLiteral("unshare"), QStringLiteral("-m"),
         QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
-        QStringLiteral(FULL_DISK_SCRIPT), game->folder, QStringLiteral("777"), copy,
-        game->result, game->root + QLatin1String("/entries.txt") };
+        QStringLiteral(FULL_DISK_SCRIPT), game->folder, QStringLiteral("777"), copy, game->result,
+        game->root + QLatin1String("/entries.txt") };
     return QFile::copy(game->file, copy);
 }
 
 bool sizeLimit(Game *game)
 {
-    game->wrapper = { QStringLiteral("prlimit"), QStringLiteral("--fsize=100"),
-        QStringLiteral("--") };
+    game->wrapper
+        = { QStringLiteral("prlimit"), QStringLiteral("--fsize=100"), QStringLiteral("--") };
     return true;
 }
 #endif
@@ -246,37 +246,36 @@ void TestStoreCommand::store_data()
         << plain << caller << QStringLiteral("<full>") << code77 << 0 << stored;
 
     // One row for each exit status.
-    QTest::newRow("1: no code") << plain << caller << gameName << QStringList() << 1 << QByteArray();
-    QTest::newRow("1: empty folder")
-        << plain << caller << QString() << code77 << 1 << QByteArray();
+    QTest::newRow("1: no code") << plain << caller << gameName << QStringList() << 1
+                                << QByteArray();
+    QTest::newRow("1: empty folder") << plain << caller << QString() << code77 << 1 << QByteArray();
     QTest::newRow("2: no level-code line")
         << withContent("[autoexec]\r\nexit\r\n") << caller << gameName << code77 << 2
         << QByteArray("[autoexec]\nexit\n");
-    QTest::newRow("3: no file") << Setup(asIs) << caller << gameName << code77 << 3
-                                << QByteArray();
-    QTest::newRow("4: a folder in the file's place") << Setup([](Game *game) {
-        return QDir().mkdir(game->file);
-    }) << caller << gameName << code77 << 4 << QByteArray();
+    QTest::newRow("3: no file") << Setup(asIs) << caller << gameName << code77 << 3 << QByteArray();
+    QTest::newRow("4: a folder in the file's place")
+        << Setup([](Game *game) { return QDir().mkdir(game->file); }) << caller << gameName
+        << code77 << 4 << QByteArray();
     QTest::newRow("7: the file has another name")
         << Setup([plain](Game *game) { return plain(game) && otherName(game); }) << caller
         << gameName << code77 << 7 << QByteArray();
-    QTest::newRow("8: too large")
-        << Setup([plain](Game *game) { return plain(game) && tooLarge(game); }) << caller
-        << gameName << code77 << 8 << QByteArray();
+    QTest::newRow("8: too large") << Setup(
+        [plain](Game *game) { return plain(game) && tooLarge(game); })
+                                  << caller << gameName << code77 << 8 << QByteArray();
     QTest::newRow("13: another program holds the lock")
         << Setup([plain](Game *game) { return plain(game) && heldLock(game); }) << caller
         << gameName << code77 << 13 << QByteArray();
 #ifdef Q_OS_WIN
     QTest::newRow("10: read-only attribute")
-        << Setup([plain](Game *game) { return plain(game) && readOnlyAttribute(game); })
-        << caller << gameName << code77 << 10 << QByteArray();
+        << Setup([plain](Game *game) { return plain(game) && readOnlyAttribute(game); }) << caller
+        << gameName << code77 << 10 << QByteArray();
     QTest::newRow("0: read-only attribute, the code is there")
-        << Setup([plain](Game *game) { return plain(game) && readOnlyAttribute(game); })
-        << caller << gameName << QStringList { QStringLiteral("5") } << 0 << QByteArray();
+        << Setup([plain](Game *game) { return plain(game) && readOnlyAttribute(game); }) << caller
+        << gameName << QStringList { QStringLiteral("5") } << 0 << QByteArray();
     // The file is in the ANSI code page (1250), which has no Cyrillic.
     QTest::newRow("16: letters the file's code page lacks")
-        << plain << caller << gameName << QStringList { QStringLiteral("\u0416\u0430\u0440") }
-        << 16 << QByteArray();
+        << plain << caller << gameName << QStringList { QStringLiteral("\u0416\u0430\u0440") } << 16
+        << QByteArray();
 #else
     const RunAs player = RunAs::Unprivileged;
     QTest::newRow("0: read-only for the player, the code is there")
@@ -286,8 +285,8 @@ void TestStoreCommand::store_data()
         return mkfifo(QFile::encodeName(game->file).constData(), 0666) == 0;
     }) << caller << gameName << code77 << 4 << QByteArray();
     QTest::newRow("5: another account's link on the way")
-        << Setup([plain](Game *game) { return plain(game) && unsafeLinkOnTheWay(game); })
-        << caller << QStringLiteral("shared/game") << code77 << 5 << QByteArray();
+        << Setup([plain](Game *game) { return plain(game) && unsafeLinkOnTheWay(game); }) << caller
+        << QStringLiteral("shared/game") << code77 << 5 << QByteArray();
     QTest::newRow("6: a link in the file's place")
         << Setup([plain](Game *game) { return plain(game) && linkInPlace(game); }) << caller
         << gameName << code77 << 6 << QByteArray();
@@ -341,15 +340,16 @@ void TestStoreCommand::store()
     const QStringList entries = folderEntries(game.folder);
 
     const QStringList arguments = QStringList { QStringLiteral("--store-level-code"),
-        folder == QLatin1String("<full>") ? game.folder : folder } + code;
+        folder == QLatin1String("<full>") ? game.folder : folder }
+        + code;
     QString native;
 #ifdef Q_OS_WIN
     // As the launcher passes them on to itself.
     native = windowsCommandLine(arguments);
 #endif
-    const ToolRun run = runProgram(launcher(),
-        folder == QLatin1String(".") ? game.folder : game.root, arguments, runAs, game.wrapper,
-        native);
+    const ToolRun run
+        = runProgram(launcher(), folder == QLatin1String(".") ? game.folder : game.root, arguments,
+            runAs, game.wrapper, native);
     if (game.holder) {
         game.holder->kill();
         game.holder->waitForFinished();
@@ -392,8 +392,8 @@ void TestStoreCommand::quotingRoundTrip()
     QFETCH(QStringList, arguments);
 
     // The program's name is split by other rules; it stands first, as ShellExecuteExW puts it.
-    const QString commandLine = QStringLiteral("\"C:\\Program Files\\launcher.exe\" ")
-        + windowsCommandLine(arguments);
+    const QString commandLine
+        = QStringLiteral("\"C:\\Program Files\\launcher.exe\" ") + windowsCommandLine(arguments);
     int count = 0;
     wchar_t **split
         = CommandLineToArgvW(reinterpret_cast<const wchar_t *>(commandLine.utf16()), &count);

@@ -141,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             expectedLines << simplified;
         }
     }
-    check(loadCodeFromFile(QStringLiteral(".")) == expectedCode, "reading finds the first level-code line's code");
+    check(loadCodeFromFile(QStringLiteral(".")) == expectedCode,
+        "reading finds the first level-code line's code");
 
     const StoreResult stored = writeCodeToFile(QStringLiteral("."), newCode);
     check(stored.outcome
