@@ -173,4 +173,51 @@ close_launcher
 [ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the held file changed"
 pass "in use: no Save as Administrator"
 
+echo "a full disk: no Save as Administrator"
+# The game's folder is a full 1 MiB tmpfs of the player's, in a mount namespace of its own that
+# the player's Wine (its wineserver too) runs in.
+require_tools unshare
+full_disk_command=(unshare -m --propagation private sh -c '
+    dir=$1
+    shift
+    mount -t tmpfs -o size=1m tmpfs "$dir" || exit 1
+    printf "zelkor 11\n" >"$dir/dosbox_zelkor_vorrisk.conf"
+    chown 65534:65534 "$dir" "$dir/dosbox_zelkor_vorrisk.conf"
+    dd if=/dev/zero of="$dir/filler" bs=1k 2>/dev/null
+    cd "$dir" && exec "$@"' sh "$game_dir")
+launcher_command=("${full_disk_command[@]}" "${player[@]}" wine "$dosbox_dir/$(basename "$launcher")")
+start_launcher "$game_dir"
+type_code 77
+click_launch_game
+expect_box "$box_title" Escape "$could_not" 'The disk is full.' 'Launch Anyway   Cancel' \
+    '!Save as Administrator'
+close_launcher
+launcher_command=("${player[@]}" wine "$dosbox_dir/$(basename "$launcher")")
+pass "full disk: no Save as Administrator"
+
+echo "the store mode takes only the file itself, not a link in its place"
+# A Unix link shows to Windows programs as the file it leads to; where the file opened really
+# is tells it apart. A link to the game's folder on the way is the folder itself.
+store_dir=$WINEPREFIX/drive_c/Stored
+rm -rf "$store_dir" "$WINEPREFIX/drive_c/Linked"
+mkdir -p "$store_dir"
+printf 'zelkor 5\n' >"$store_dir/real.conf"
+ln -s real.conf "$store_dir/dosbox_zelkor_vorrisk.conf"
+status=0
+DISPLAY= wine "$launcher" --store-level-code 'C:\Stored' 77 || status=$?
+[ "$status" = 6 ] || fail "exit status $status for a link in the file's place"
+[ "$(cat "$store_dir/real.conf")" = 'zelkor 5' ] || fail "the link was followed"
+[ -L "$store_dir/dosbox_zelkor_vorrisk.conf" ] || fail "the link was replaced"
+rm "$store_dir/dosbox_zelkor_vorrisk.conf"
+mv "$store_dir/real.conf" "$store_dir/dosbox_zelkor_vorrisk.conf"
+ln -s Stored "$WINEPREFIX/drive_c/Linked"
+status=0
+DISPLAY= wine "$launcher" --store-level-code 'C:\Linked\' 77 || status=$?
+[ "$status" = 0 ] || fail "exit status $status through a link to the folder"
+[ "$(cat "$store_dir/dosbox_zelkor_vorrisk.conf")" = 'zelkor 77' ] \
+    || fail "the file holds: $(cat "$store_dir/dosbox_zelkor_vorrisk.conf")"
+wineserver -k 2>/dev/null || true
+rm -rf "$store_dir" "$WINEPREFIX/drive_c/Linked"
+pass "a link in the file's place: 6; a link to the folder: stored"
+
 report_passed
