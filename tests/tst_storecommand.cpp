@@ -146,12 +146,12 @@ bool readOnlyDisk(Game *game)
 {
     if (!needsRoot(game) || !game->skipped.isEmpty())
         return true;
-    game->wrapper
-        = { QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"),
-              QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-              QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
-                             "exec \"$@\""),
-              game->folder };
+    game->wrapper = QStringList { QStringLiteral("unshare"), QStringLiteral("-m"),
+        QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+        QStringLiteral("-c"),
+        QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
+                       "exec \"$@\""),
+        game->folder };
     return true;
 }
 
@@ -162,7 +162,7 @@ bool fullDisk(Game *game)
     // The file is put on the full disk from a copy outside it.
     const QString copy = game->root + QLatin1String("/before.conf");
     game->result = game->root + QLatin1String("/after.conf");
-    game->wrapper = { QStringLiteral("unshare"), QStringLiteral("-m"),
+    game->wrapper = QStringList { QStringLiteral("unshare"), QStringLiteral("-m"),
         QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
         QStringLiteral(FULL_DISK_SCRIPT), game->folder, QStringLiteral("777"), copy, game->result,
         game->root + QLatin1String("/entries.txt") };
@@ -171,8 +171,8 @@ bool fullDisk(Game *game)
 
 bool sizeLimit(Game *game)
 {
-    game->wrapper
-        = { QStringLiteral("prlimit"), QStringLiteral("--fsize=100"), QStringLiteral("--") };
+    game->wrapper = QStringList { QStringLiteral("prlimit"), QStringLiteral("--fsize=100"),
+        QStringLiteral("--") };
     return true;
 }
 #endif

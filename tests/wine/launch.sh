@@ -174,6 +174,23 @@ wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after the warning"
 pass "no DOSBox.exe: warned"
 
+echo "a game folder that is missing and whose name code page 1252 cannot hold: told, nothing starts"
+# Such a folder has no short name to give DOSBox either.
+rm -rf "$drive_c/Brak"
+set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Brak\Zażółć'
+printf 'zelkor 11\n' >"$level_code_file"
+rm -f "$record"
+start_launcher "$game_dir"
+click_launch_game
+expect_box "DOSBox Not Started" Return \
+    'DOSBox could not be started from “C:\Program Files (x86)\DOSBox-0.74\DOSBox.exe”.' \
+    "The game's folder “C:\Brak\Zażółć” does not exist."
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after the warning"
+sleep 0.5
+[ ! -e "$record" ] || fail "DOSBox.exe was started"
+pass "a missing folder with letters outside the code page: told"
+
 echo "the ANSI code page 1250 (Polish): the code reads as Polish letters, the file keeps its bytes"
 set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
 printf 'rem Zażółć gęślą jaźń\nzelkor Źdźbło\n' | iconv -f UTF-8 -t CP1250 >"$level_code_file"
