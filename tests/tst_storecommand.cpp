@@ -235,6 +235,12 @@ void TestStoreCommand::store_data()
             << plain << caller << gameName << QStringList { code } << 0 << storedCode(code);
     }
 
+    // Letters of no code page reach the file whole where it can hold them.
+    QTest::newRow("code of no code page, in a UTF-8 file")
+        << withContent("\xEF\xBB\xBF[autoexec]\r\n  zelkor 5\r\n") << caller << gameName
+        << QStringList { QStringLiteral("\u0416\u0430\u0440\u6f22") } << 0
+        << QByteArray("\xEF\xBB\xBF[autoexec]\nzelkor \xD0\x96\xD0\xB0\xD1\x80\xE6\xBC\xA2\n");
+
     // The folder as a script may give it.
     QTest::newRow("folder with a trailing separator")
         << plain << caller << gameName + QLatin1Char('/') << code77 << 0 << stored;
