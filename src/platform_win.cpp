@@ -589,8 +589,10 @@ QString quotedArgument(const QString &argument)
     return quoted;
 }
 
-// The longest command line Windows starts a program with, the program's name included.
-constexpr int maxCommandLine = 32767;
+// The longest command line ShellExecuteExW is sure to pass on, the program's name included:
+// Windows starts a program with up to 32,767 characters, but ShellExecuteExW has been seen to
+// fail beyond INTERNET_MAX_URL_LENGTH (2,084), the size of a buffer of its own.
+constexpr int maxCommandLine = 2048;
 
 QString thisProgram()
 {
@@ -643,7 +645,7 @@ AdministratorRun runAsAdministrator(const QStringList &arguments)
         return run;
     }
     // The program's name goes first, quoted, and a blank after it.
-    if (program.size() + 3 + parameters.size() >= maxCommandLine) {
+    if (program.size() + 3 + parameters.size() > maxCommandLine) {
         run.outcome = AdministratorRun::Outcome::TooLong;
         return run;
     }

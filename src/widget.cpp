@@ -192,7 +192,8 @@ bool Widget::finishStore(StoreResult stored, const QString &code)
             break;
         case AdministratorRun::Outcome::TooLong:
             why = tr("The level code is too long to be passed to the launcher run as an "
-                     "administrator: a command line holds at most 32,767 characters.");
+                     "administrator: Windows passes it at most 2,048 characters, with the "
+                     "launcher's path and the game's folder.");
             break;
         case AdministratorRun::Outcome::Declined:
         case AdministratorRun::Outcome::NotStarted:

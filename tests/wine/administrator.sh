@@ -106,18 +106,28 @@ kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended after Cancel"
 close_launcher
 pass "Save as Administrator offered; its failure told; Cancel starts nothing"
 
-echo "a code too long for a command line is not cut: the player is told"
-# The longest code the entry takes; with the program's name and the folder it cannot be passed.
-long_code=$(head -c 32767 /dev/zero | tr '\0' 7)
+echo "a long code reaches the elevated step whole; a longer one is not cut: the player is told"
+# paste_code CODE: puts CODE in the entry through the clipboard.
+paste_code() {
+    local _
+    for _ in $(seq 10); do
+        click_entry
+        printf '%s' "$1" | xclip -selection clipboard
+        xdotool key --clearmodifiers ctrl+a ctrl+v
+        click_entry
+        [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = "$1" ] && return 0
+    done
+    fail "the code of ${#1} characters was not pasted"
+}
 start_launcher "$game_dir"
-for _ in $(seq 10); do
-    click_entry
-    printf '%s' "$long_code" | xclip -selection clipboard
-    xdotool key --clearmodifiers ctrl+a ctrl+v
-    click_entry
-    [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = "$long_code" ] && break
-done
-[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = "$long_code" ] || fail "the long code was not pasted"
+# 1,900 characters, with the program's path and the folder, fit on the command line that
+# ShellExecuteExW passes on (2,048); the step runs, and as the same account fails too.
+paste_code "$(head -c 1900 /dev/zero | tr '\0' 7)"
+click_launch_game
+expect_box "$box_title" "shift+Tab space" "$could_not" 'Save as Administrator'
+expect_box "$box_title" Escape "$could_not" \
+    "With an administrator's rights: You are not allowed to change the file (permission denied)."
+paste_code "$(head -c 2100 /dev/zero | tr '\0' 7)"
 click_launch_game
 expect_box "$box_title" "shift+Tab space" "$could_not" 'Save as Administrator'
 expect_box "$box_title" Escape "$could_not" \
@@ -125,7 +135,7 @@ expect_box "$box_title" Escape "$could_not" \
     '!Save as Administrator'
 [ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the protected file changed"
 close_launcher
-pass "a code too long for a command line: told, nothing cut"
+pass "a long code passed whole; a longer one told, nothing cut"
 
 echo "the same code as the protected file holds: no box, DOSBox starts"
 start_launcher "$game_dir"
