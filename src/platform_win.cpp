@@ -126,9 +126,17 @@ HANDLE openHandle(const QString &path, DWORD access, DWORD creation = OPEN_EXIST
         nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The file or folder at path, opened only to ask about it. A folder opens only with the backup
+// flag, which changes nothing for a file.
+HANDLE openToQuery(const QString &path)
+{
+    return CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 bool sameFile(HANDLE handle, const QString &path)
 {
-    const HANDLE named = openHandle(path, 0);
+    const HANDLE named = openToQuery(path);
     if (named == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION a;
@@ -242,13 +250,17 @@ bool isFileItself(HANDLE handle, const QString &native)
         return false;
     }
     const int slash = native.lastIndexOf(QLatin1Char('\\'));
-    const HANDLE folder = CreateFileW(wide(native.left(slash)), 0,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // A drive's root folder keeps its backslash: without it, the path names the volume.
+    QString folderName = native.left(slash);
+    if (folderName.endsWith(QLatin1Char(':')))
+        folderName += QLatin1Char('\\');
+    const HANDLE folder = openToQuery(folderName);
     if (folder == INVALID_HANDLE_VALUE)
         return false;
-    const QString folderPath = whereOpened(folder, native.left(slash));
+    QString folderPath = whereOpened(folder, folderName);
     CloseHandle(folder);
+    if (folderPath.endsWith(QLatin1Char('\\')))
+        folderPath.chop(1);
     const QString filePath = whereOpened(handle, native);
     return !folderPath.isEmpty()
         && filePath.compare(folderPath + native.mid(slash), Qt::CaseInsensitive) == 0;

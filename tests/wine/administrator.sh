@@ -226,8 +226,21 @@ DISPLAY= wine "$launcher" --store-level-code 'C:\Linked\' 77 || status=$?
 [ "$status" = 0 ] || fail "exit status $status through a link to the folder"
 [ "$(cat "$store_dir/dosbox_zelkor_vorrisk.conf")" = 'zelkor 77' ] \
     || fail "the file holds: $(cat "$store_dir/dosbox_zelkor_vorrisk.conf")"
+# A drive's root folder, and a folder whose path with the file's is longer than MAX_PATH.
+long_name=$(printf 'L%.0s' $(seq 240))
+mkdir -p "$WINEPREFIX/drive_c/$long_name"
+for folder in 'C:\' "C:\$long_name"; do
+    unix_folder=$WINEPREFIX/drive_c/${folder#C:\}
+    printf 'zelkor 5\n' >"$unix_folder/dosbox_zelkor_vorrisk.conf"
+    status=0
+    DISPLAY= wine "$launcher" --store-level-code "$folder" 77 || status=$?
+    [ "$status" = 0 ] || fail "exit status $status in ${folder:0:20}"
+    [ "$(cat "$unix_folder/dosbox_zelkor_vorrisk.conf")" = 'zelkor 77' ] \
+        || fail "the file in ${folder:0:20} holds: $(cat "$unix_folder/dosbox_zelkor_vorrisk.conf")"
+    rm "$unix_folder/dosbox_zelkor_vorrisk.conf"
+done
 wineserver -k 2>/dev/null || true
-rm -rf "$store_dir" "$WINEPREFIX/drive_c/Linked"
-pass "a link in the file's place: 6; a link to the folder: stored"
+rm -rf "$store_dir" "$WINEPREFIX/drive_c/Linked" "$WINEPREFIX/drive_c/$long_name"
+pass "a link in the file's place: 6; a link to the folder, a drive's root, a long folder: stored"
 
 report_passed
