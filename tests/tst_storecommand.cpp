@@ -100,14 +100,7 @@ bool tooLarge(Game *game)
     return file.open(QIODevice::ReadWrite) && file.resize(65 * 1024 * 1024 + 1);
 }
 
-#ifdef Q_OS_WIN
-bool readOnlyAttribute(Game *game)
-{
-    return SetFileAttributesW(
-        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(game->file).utf16()),
-        FILE_ATTRIBUTE_READONLY);
-}
-#else
+#ifndef Q_OS_WIN
 bool needsRoot(Game *game)
 {
     if (geteuid() != 0)
@@ -272,12 +265,8 @@ void TestStoreCommand::store_data()
         << Setup([plain](Game *game) { return plain(game) && heldLock(game); }) << caller
         << gameName << code77 << 13 << QByteArray();
 #ifdef Q_OS_WIN
-    QTest::newRow("10: read-only attribute")
-        << Setup([plain](Game *game) { return plain(game) && readOnlyAttribute(game); }) << caller
-        << gameName << code77 << 10 << QByteArray();
-    QTest::newRow("0: read-only attribute, the code is there")
-        << Setup([plain](Game *game) { return plain(game) && readOnlyAttribute(game); }) << caller
-        << gameName << QStringList { QStringLiteral("5") } << 0 << QByteArray();
+    // A read-only attribute stops no write of root's under Wine; tests/wine/administrator.sh
+    // shows it as a player without privileges.
     // The file is in the ANSI code page (1250), which has no Cyrillic.
     QTest::newRow("16: letters the file's code page lacks")
         << plain << caller << gameName << QStringList { QStringLiteral("\u0416\u0430\u0440") } << 16

@@ -229,8 +229,8 @@ DISPLAY= wine "$launcher" --store-level-code 'C:\Linked\' 77 || status=$?
 # A drive's root folder, and a folder whose path with the file's is longer than MAX_PATH.
 long_name=$(printf 'L%.0s' $(seq 240))
 mkdir -p "$WINEPREFIX/drive_c/$long_name"
-for folder in 'C:\' "C:\$long_name"; do
-    unix_folder=$WINEPREFIX/drive_c/${folder#C:\}
+for folder in 'C:\' "C:\\$long_name"; do
+    unix_folder=$WINEPREFIX/drive_c/${folder#C:\\}
     printf 'zelkor 5\n' >"$unix_folder/dosbox_zelkor_vorrisk.conf"
     status=0
     DISPLAY= wine "$launcher" --store-level-code "$folder" 77 || status=$?
