@@ -157,10 +157,10 @@ FileError lastSystemError();
 // would not keep whole.
 QStringList programArguments(int argc, char *argv[]);
 
-// A copy of the game's folder that Windows keeps for the player where a program without a
-// manifest (as a 32-bit DOSBox) wrote into it while virtualized: such a program reads its
-// files there. Where folder holds no such copy (and on other systems), empty; whether the copy
-// holds a given file is not checked.
+// Where Windows keeps the player's copies of files in folder that a program without a manifest
+// (as a 32-bit DOSBox) wrote while virtualized: such a program reads those copies instead. Empty
+// where folder can have none (not on a drive; other systems); whether a copy is there is not
+// checked.
 QString virtualStoreFolder(const QString &folder);
 
 // The path by which a program that takes its command line in the ANSI code page (DOSBox on
