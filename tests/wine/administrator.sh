@@ -148,6 +148,42 @@ rm -f "$record"
 "${player[@]}" wineserver -k 2>/dev/null || true
 pass "the code there already: launched"
 
+echo "the player's VirtualStore copy: both must hold the code; the copy is written as the player"
+local_app_data=$(DISPLAY= "${player[@]}" wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+virtual_store=$(DISPLAY= "${player[@]}" winepath -u \
+    "$local_app_data\\VirtualStore\\Program Files (x86)\\Zelkor" 2>/dev/null)
+[ -n "$local_app_data" ] && [ -n "$virtual_store" ] || fail "no LOCALAPPDATA in the player's prefix"
+copy=$virtual_store/dosbox_zelkor_vorrisk.conf
+rm -rf "$virtual_store"
+"${player[@]}" mkdir -p "$virtual_store"
+"${player[@]}" sh -c 'printf "zelkor 22\n" >"$1"' sh "$copy"
+# The protected file holds 11 already; the copy, which the entry shows, does not.
+start_launcher "$game_dir"
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 22 ] || fail "the entry does not hold the copy's code"
+type_code 11
+click_launch_game
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status"
+[ "$(cat "$copy")" = 'zelkor 11' ] || fail "the copy holds: $(cat "$copy")"
+[ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the protected file changed"
+wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
+rm -f "$record"
+"${player[@]}" wineserver -k 2>/dev/null || true
+# A copy that cannot take the code is told by its own path, without the button.
+printf 'zelkor 22\n' >"$copy"
+chmod a-w "$copy"
+start_launcher "$game_dir"
+type_code 11
+click_launch_game
+expect_box "$box_title" Escape 'The level code could not be saved in “C:\users\' \
+    'VirtualStore\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”.' \
+    'The file or its disk is read-only.' 'The game will start with the level code “22”' \
+    'Launch Anyway   Cancel' '!Save as Administrator'
+close_launcher
+[ "$(cat "$copy")" = 'zelkor 22' ] || fail "the read-only copy changed"
+rm -rf "$virtual_store"
+pass "VirtualStore copy: both hold the code; a copy that cannot take it told by its path"
+
 echo "the player's own file, marked read-only: no Save as Administrator"
 chown 65534:65534 "$game_dir" "$level_code_file"
 "${player[@]}" wine attrib +r 'C:\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf' \
