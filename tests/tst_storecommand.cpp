@@ -341,6 +341,12 @@ void TestStoreCommand::store()
 #ifdef Q_OS_WIN
     // As the launcher passes them on to itself.
     native = windowsCommandLine(arguments);
+#else
+    // The mode needs no display: a script or an elevated step may have none.
+    game.wrapper = QStringList { QStringLiteral("env"), QStringLiteral("-u"),
+        QStringLiteral("DISPLAY"), QStringLiteral("-u"), QStringLiteral("WAYLAND_DISPLAY"),
+        QStringLiteral("-u"), QStringLiteral("QT_QPA_PLATFORM") }
+        + game.wrapper;
 #endif
     const ToolRun run
         = runProgram(launcher(), folder == QLatin1String(".") ? game.folder : game.root, arguments,
