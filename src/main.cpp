@@ -9,12 +9,11 @@
 int main(int argc, char *argv[])
 {
     reportFileSizeLimitAsError();
-    const QStringList arguments = programArguments(argc, argv);
-    if (isStoreCommand(arguments)) {
+    if (isStoreCommand(argc, argv)) {
         // Qt takes none of the arguments as its own options: a level code may look like one.
         int qtArgumentCount = 1;
         QCoreApplication app(qtArgumentCount, argv);
-        return runStoreCommand(arguments);
+        return runStoreCommand(programArguments(argc, argv));
     }
 
     QApplication app(argc, argv);

@@ -535,6 +535,23 @@ QString virtualStoreFolder(const QString &folder)
 
 namespace {
 
+// The text that call writes into a buffer, grown until it fits: call(buffer, size) gives the
+// text's length, 0 on failure, or at least size where the buffer is too small (the size it
+// needs, or size itself where it does not say). Null on failure.
+template <typename Call>
+QString fromBuffer(Call call)
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = call(&buffer[0], DWORD(buffer.size()));
+        if (length == 0)
+            return QString();
+        if (length < buffer.size())
+            return QString::fromWCharArray(buffer.data(), int(length));
+        buffer.resize(qMax<size_t>(length, buffer.size() * 2));
+    }
+}
+
 bool fitsAnsiCodePage(const QString &text)
 {
     if (text.isEmpty())
@@ -561,17 +578,10 @@ bool pathForAnsiProgram(const QString &path, QString *usable)
         *usable = path;
         return true;
     }
-    std::wstring shortPath(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetShortPathNameW(wide(path), &shortPath[0], DWORD(shortPath.size()));
-        if (length == 0)
-            return false;
-        if (length < shortPath.size()) {
-            *usable = QString::fromWCharArray(shortPath.data(), int(length));
-            return fitsAnsiCodePage(*usable);
-        }
-        shortPath.resize(length);
-    }
+    *usable = fromBuffer([&path](wchar_t *buffer, DWORD size) {
+        return GetShortPathNameW(wide(path), buffer, size);
+    });
+    return !usable->isNull() && fitsAnsiCodePage(*usable);
 }
 
 namespace {
@@ -608,15 +618,8 @@ constexpr int maxCommandLine = 2048;
 
 QString thisProgram()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, &path[0], DWORD(path.size()));
-        if (length == 0)
-            return QString();
-        if (length < path.size())
-            return QString::fromWCharArray(path.data(), int(length));
-        path.resize(path.size() * 2);
-    }
+    return fromBuffer(
+        [](wchar_t *buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
 }
 
 QString systemMessage(DWORD error)

@@ -33,9 +33,9 @@ constexpr int otherStatus = 15;
 
 } // namespace
 
-bool isStoreCommand(const QStringList &arguments)
+bool isStoreCommand(int argc, char *argv[])
 {
-    return arguments.size() >= 2 && arguments.at(1) == storeCommandOption;
+    return argc >= 2 && storeCommandOption == QLatin1String(argv[1]);
 }
 
 QStringList storeCommandArguments(const QString &folder, const QString &code)

@@ -15,7 +15,8 @@ extern const QString storeCommandOption;
 // Exit statuses besides the store's own (exitStatusFor()).
 constexpr int storeCommandUsageStatus = 1;
 
-bool isStoreCommand(const QStringList &arguments);
+// Whether main()'s arguments ask for the mode: its option, in ASCII, comes first.
+bool isStoreCommand(int argc, char *argv[]);
 QStringList storeCommandArguments(const QString &folder, const QString &code);
 // Runs the mode with the program's arguments (the program's name first); the exit status.
 int runStoreCommand(const QStringList &arguments);

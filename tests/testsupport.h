@@ -208,6 +208,23 @@ inline ToolRun runLevelCodeTool(const QString &folder, const QStringList &argume
     return runProgram(QStringLiteral(LEVELCODETOOL), folder, arguments, runAs, wrapper);
 }
 
+// Starts the level-code tool holding the file in folder locked, as another program would, for a
+// minute; what it first says: "locked" once it holds the lock, else why it does not.
+inline QByteArray startLockHolder(QProcess *holder, const QString &folder)
+{
+    QString skipped;
+    QByteArray error;
+    QStringList command = levelCodeToolCommand(folder,
+        { QStringLiteral("lock"), QStringLiteral("60") }, RunAs::Caller, {}, &skipped, &error);
+    if (command.isEmpty())
+        return error;
+    holder->setWorkingDirectory(folder);
+    holder->start(command.takeFirst(), command);
+    if (!holder->waitForReadyRead(20000))
+        return "the level-code tool said nothing: " + holder->readAllStandardError();
+    return holder->readAllStandardOutput();
+}
+
 // A folder that anybody may write to, inside root, which only its owner may list.
 inline QString openFolder(const QTemporaryDir &root)
 {

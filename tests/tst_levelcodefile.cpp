@@ -669,17 +669,8 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
     if (!place.skipped.isEmpty())
         QSKIP(qPrintable(place.skipped));
     QProcess holder;
-    if (place.holdLock) {
-        QString skipped;
-        QByteArray error;
-        QStringList command = levelCodeToolCommand(place.workFolder,
-            { QStringLiteral("lock"), QStringLiteral("60") }, RunAs::Caller, {}, &skipped, &error);
-        QVERIFY2(!command.isEmpty(), error.constData());
-        holder.setWorkingDirectory(place.workFolder);
-        holder.start(command.takeFirst(), command);
-        QVERIFY(holder.waitForReadyRead(10000));
-        QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
-    }
+    if (place.holdLock)
+        QCOMPARE(startLockHolder(&holder, place.workFolder), QByteArray("locked\n"));
     const bool regular = QFileInfo(place.file).isFile();
     const QByteArray access = regular ? accessOf(place.file) : QByteArray();
     const QString kind = kindOf(place.path);

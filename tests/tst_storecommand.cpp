@@ -65,20 +65,17 @@ Setup withContent(const QByteArray &content)
     return [content](Game *game) { return writeBytes(game->file, content); };
 }
 
+// The row's plain file, then what extra lays out.
+Setup plainAnd(bool (*extra)(Game *))
+{
+    return [extra](Game *game) { return writeBytes(game->file, before) && extra(game); };
+}
+
 // Another program holds the file's lock until the row ends.
 bool heldLock(Game *game)
 {
-    QString skipped;
-    QByteArray error;
-    QStringList command = levelCodeToolCommand(game->folder,
-        { QStringLiteral("lock"), QStringLiteral("60") }, RunAs::Caller, {}, &skipped, &error);
-    if (command.isEmpty())
-        return false;
     game->holder = std::make_unique<QProcess>();
-    game->holder->setWorkingDirectory(game->folder);
-    game->holder->start(command.takeFirst(), command);
-    return game->holder->waitForReadyRead(20000)
-        && game->holder->readAllStandardOutput().startsWith("locked");
+    return startLockHolder(game->holder.get(), game->folder).startsWith("locked");
 }
 
 bool otherName(Game *game)
@@ -101,11 +98,13 @@ bool tooLarge(Game *game)
 }
 
 #ifndef Q_OS_WIN
-bool needsRoot(Game *game)
+// Whether the tests run as root, as the row needs; where not, the row is skipped.
+bool asRoot(Game *game)
 {
-    if (geteuid() != 0)
-        game->skipped = QStringLiteral("needs root");
-    return true;
+    if (geteuid() == 0)
+        return true;
+    game->skipped = QStringLiteral("needs root");
+    return false;
 }
 
 bool linkInPlace(Game *game)
@@ -117,7 +116,7 @@ bool linkInPlace(Game *game)
 // The player may read the game's files but not change them, as in a system-wide installation.
 bool ownedByRoot(Game *game)
 {
-    if (!needsRoot(game) || !game->skipped.isEmpty())
+    if (!asRoot(game))
         return true;
     return chmod(QFile::encodeName(game->folder).constData(), 0755) == 0
         && chmod(QFile::encodeName(game->file).constData(), 0644) == 0;
@@ -126,7 +125,7 @@ bool ownedByRoot(Game *game)
 // The game's folder is reached through a link that another account put in a shared folder.
 bool unsafeLinkOnTheWay(Game *game)
 {
-    if (!needsRoot(game) || !game->skipped.isEmpty())
+    if (!asRoot(game))
         return true;
     const QString shared = game->root + QLatin1String("/shared");
     const QString link = shared + QLatin1String("/game");
@@ -137,7 +136,7 @@ bool unsafeLinkOnTheWay(Game *game)
 
 bool readOnlyDisk(Game *game)
 {
-    if (!needsRoot(game) || !game->skipped.isEmpty())
+    if (!asRoot(game))
         return true;
     game->wrapper = QStringList { QStringLiteral("unshare"), QStringLiteral("-m"),
         QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
@@ -150,7 +149,7 @@ bool readOnlyDisk(Game *game)
 
 bool fullDisk(Game *game)
 {
-    if (!needsRoot(game) || !game->skipped.isEmpty())
+    if (!asRoot(game))
         return true;
     // The file is put on the full disk from a copy outside it.
     const QString copy = game->root + QLatin1String("/before.conf");
@@ -256,47 +255,39 @@ void TestStoreCommand::store_data()
         << Setup([](Game *game) { return QDir().mkdir(game->file); }) << caller << gameName
         << code77 << 4 << QByteArray();
     QTest::newRow("7: the file has another name")
-        << Setup([plain](Game *game) { return plain(game) && otherName(game); }) << caller
-        << gameName << code77 << 7 << QByteArray();
-    QTest::newRow("8: too large") << Setup(
-        [plain](Game *game) { return plain(game) && tooLarge(game); })
-                                  << caller << gameName << code77 << 8 << QByteArray();
+        << plainAnd(otherName) << caller << gameName << code77 << 7 << QByteArray();
+    QTest::newRow("8: too large") << plainAnd(tooLarge) << caller << gameName << code77 << 8
+                                  << QByteArray();
     QTest::newRow("13: another program holds the lock")
-        << Setup([plain](Game *game) { return plain(game) && heldLock(game); }) << caller
-        << gameName << code77 << 13 << QByteArray();
+        << plainAnd(heldLock) << caller << gameName << code77 << 13 << QByteArray();
 #ifdef Q_OS_WIN
-    // A read-only attribute stops no write of root's under Wine; tests/wine/administrator.sh
-    // shows it as a player without privileges.
-    // The file is in the ANSI code page (1250), which has no Cyrillic.
+    // The file is in the ANSI code page (1250), which has no Cyrillic. (A read-only attribute
+    // stops no write of root's under Wine: tests/wine/administrator.sh shows it as a player.)
     QTest::newRow("16: letters the file's code page lacks")
         << plain << caller << gameName << QStringList { QStringLiteral("\u0416\u0430\u0440") } << 16
         << QByteArray();
 #else
     const RunAs player = RunAs::Unprivileged;
     QTest::newRow("0: read-only for the player, the code is there")
-        << Setup([plain](Game *game) { return plain(game) && ownedByRoot(game); }) << player
-        << gameName << QStringList { QStringLiteral("5") } << 0 << QByteArray();
+        << plainAnd(ownedByRoot) << player << gameName << QStringList { QStringLiteral("5") } << 0
+        << QByteArray();
     QTest::newRow("4: a FIFO in the file's place") << Setup([](Game *game) {
         return mkfifo(QFile::encodeName(game->file).constData(), 0666) == 0;
     }) << caller << gameName << code77 << 4 << QByteArray();
     QTest::newRow("5: another account's link on the way")
-        << Setup([plain](Game *game) { return plain(game) && unsafeLinkOnTheWay(game); }) << caller
-        << QStringLiteral("shared/game") << code77 << 5 << QByteArray();
+        << plainAnd(unsafeLinkOnTheWay) << caller << QStringLiteral("shared/game") << code77 << 5
+        << QByteArray();
     QTest::newRow("6: a link in the file's place")
-        << Setup([plain](Game *game) { return plain(game) && linkInPlace(game); }) << caller
-        << gameName << code77 << 6 << QByteArray();
+        << plainAnd(linkInPlace) << caller << gameName << code77 << 6 << QByteArray();
     QTest::newRow("9: read-only for the player")
-        << Setup([plain](Game *game) { return plain(game) && ownedByRoot(game); }) << player
-        << gameName << code77 << 9 << QByteArray();
+        << plainAnd(ownedByRoot) << player << gameName << code77 << 9 << QByteArray();
     QTest::newRow("10: read-only disk")
-        << Setup([plain](Game *game) { return plain(game) && readOnlyDisk(game); }) << caller
-        << gameName << code77 << 10 << QByteArray();
+        << plainAnd(readOnlyDisk) << caller << gameName << code77 << 10 << QByteArray();
     QTest::newRow("11: full disk")
-        << Setup([plain](Game *game) { return plain(game) && fullDisk(game); }) << caller
-        << QStringLiteral(".") << code77 << 11 << QByteArray();
+        << plainAnd(fullDisk) << caller << QStringLiteral(".") << code77 << 11 << QByteArray();
     QTest::newRow("12: file size limit")
-        << Setup([plain](Game *game) { return plain(game) && sizeLimit(game); }) << caller
-        << gameName << QStringList { QString(200, QLatin1Char('7')) } << 12 << QByteArray();
+        << plainAnd(sizeLimit) << caller << gameName
+        << QStringList { QString(200, QLatin1Char('7')) } << 12 << QByteArray();
     // A file that is not UTF-8 is read and written as Latin-1, which has no Polish letters.
     QTest::newRow("16: letters the file's encoding lacks")
         << withContent("[autoexec]\nrem caf\xe9\nzelkor 5\n") << caller << gameName

@@ -55,6 +55,11 @@ type_code_and_launch() {
     xdotool windowfocus --sync "$window"
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 20 "$1"
+    click_launch_game
+}
+
+# click_launch_game: clicks the button at the bottom of the launcher's window.
+click_launch_game() {
     local WIDTH HEIGHT
     eval "$(xdotool getwindowgeometry --shell "$window")"
     xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 20)) click 1
@@ -96,12 +101,6 @@ clipboard_of() {
     xdotool key --clearmodifiers "${@:2}"
     sleep 0.5
     xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
-}
-
-click_launch_game() {
-    local WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 20)) click 1
 }
 
 # expect_box TITLE KEYS TEXT...: the launcher shows the box TITLE, whose copied text holds each

@@ -59,17 +59,23 @@ click_entry() {
     sleep 0.3
 }
 
-# type_code CODE: puts CODE in the entry of the launcher's window.
-type_code() {
+# enter_code HOW CODE: puts CODE in the entry of the launcher's window, typed (HOW is type) or
+# pasted from the clipboard (paste), until the entry holds it.
+enter_code() {
     local _
     for _ in $(seq 10); do
         click_entry
         xdotool key --clearmodifiers ctrl+a
-        xdotool type --delay 20 "$1"
+        if [ "$1" = type ]; then
+            xdotool type --delay 20 "$2"
+        else
+            printf '%s' "$2" | xclip -selection clipboard
+            xdotool key --clearmodifiers ctrl+v
+        fi
         click_entry
-        [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = "$1" ] && return 0
+        [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = "$2" ] && return 0
     done
-    fail "the code could not be typed"
+    fail "the code of ${#2} characters could not be entered"
 }
 
 # close_launcher: closes the window as its window manager would, and checks that the launcher
@@ -88,7 +94,7 @@ chmod 755 "$game_dir"
 chmod 644 "$level_code_file"
 rm -f "$record"
 start_launcher "$game_dir"
-type_code 77
+enter_code type 77
 click_launch_game
 # The buttons in the box's order: Launch Anyway, Cancel (the default), Save as Administrator;
 # focus goes back from Cancel to Save as Administrator, the button made before it.
@@ -107,27 +113,15 @@ close_launcher
 pass "Save as Administrator offered; its failure told; Cancel starts nothing"
 
 echo "a long code reaches the elevated step whole; a longer one is not cut: the player is told"
-# paste_code CODE: puts CODE in the entry through the clipboard.
-paste_code() {
-    local _
-    for _ in $(seq 10); do
-        click_entry
-        printf '%s' "$1" | xclip -selection clipboard
-        xdotool key --clearmodifiers ctrl+a ctrl+v
-        click_entry
-        [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = "$1" ] && return 0
-    done
-    fail "the code of ${#1} characters was not pasted"
-}
 start_launcher "$game_dir"
 # 1,900 characters, with the program's path and the folder, fit on the command line that
 # ShellExecuteExW passes on (2,048); the step runs, and as the same account fails too.
-paste_code "$(head -c 1900 /dev/zero | tr '\0' 7)"
+enter_code paste "$(head -c 1900 /dev/zero | tr '\0' 7)"
 click_launch_game
 expect_box "$box_title" "shift+Tab space" "$could_not" 'Save as Administrator'
 expect_box "$box_title" Escape "$could_not" \
     "With an administrator's rights: You are not allowed to change the file (permission denied)."
-paste_code "$(head -c 2100 /dev/zero | tr '\0' 7)"
+enter_code paste "$(head -c 2100 /dev/zero | tr '\0' 7)"
 click_launch_game
 expect_box "$box_title" "shift+Tab space" "$could_not" 'Save as Administrator'
 expect_box "$box_title" Escape "$could_not" \
@@ -139,7 +133,7 @@ pass "a long code passed whole; a longer one told, nothing cut"
 
 echo "the same code as the protected file holds: no box, DOSBox starts"
 start_launcher "$game_dir"
-type_code 11
+enter_code type 11
 click_launch_game
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status"
@@ -160,7 +154,7 @@ rm -rf "$virtual_store"
 # The protected file holds 11 already; the copy, which the entry shows, does not.
 start_launcher "$game_dir"
 [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 22 ] || fail "the entry does not hold the copy's code"
-type_code 11
+enter_code type 11
 click_launch_game
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status"
@@ -173,7 +167,7 @@ rm -f "$record"
 printf 'zelkor 22\n' >"$copy"
 chmod a-w "$copy"
 start_launcher "$game_dir"
-type_code 11
+enter_code type 11
 click_launch_game
 expect_box "$box_title" Escape 'The level code could not be saved in “C:\users\' \
     'VirtualStore\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”.' \
@@ -190,7 +184,7 @@ chown 65534:65534 "$game_dir" "$level_code_file"
     >/dev/null 2>&1 || true
 [ ! -w "$level_code_file" ] || chmod a-w "$level_code_file"
 start_launcher "$game_dir"
-type_code 77
+enter_code type 77
 click_launch_game
 expect_box "$box_title" Escape "$could_not" 'The file or its disk is read-only.' \
     'Launch Anyway   Cancel' '!Save as Administrator'
@@ -209,7 +203,7 @@ for _ in $(seq 100); do
 done
 grep -q locked "$work/lock.log" || fail "the lock was not taken: $(cat "$work/lock.log")"
 start_launcher "$game_dir"
-type_code 77
+enter_code type 77
 click_launch_game
 expect_box "$box_title" Escape "$could_not" 'The file is in use by another program.' \
     'Launch Anyway   Cancel' '!Save as Administrator'
@@ -233,7 +227,7 @@ full_disk_command=(unshare -m --propagation private sh -c '
     cd "$dir" && exec "$@"' sh "$game_dir")
 launcher_command=("${full_disk_command[@]}" "${player[@]}" wine "$dosbox_dir/$(basename "$launcher")")
 start_launcher "$game_dir"
-type_code 77
+enter_code type 77
 click_launch_game
 expect_box "$box_title" Escape "$could_not" 'The disk is full.' 'Launch Anyway   Cancel' \
     '!Save as Administrator'

@@ -38,38 +38,31 @@ cp "$demo_source/dosbox_zelkor_vorrisk.conf" "$game_dir/"
 wine reg delete 'HKLM\SOFTWARE\Wow6432Node\Pellucor' /f >/dev/null 2>&1 || true
 wine reg add 'HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ' /v DOSBOXFOLDER /t REG_SZ \
     /d 'C:\Program Files (x86)\DOSBox-0.74' /f >/dev/null
-wine reg add 'HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ' /v PATH /t REG_SZ \
-    /d 'C:\Games\Zelkor Deluxe' /f >/dev/null
+# set_game_path FOLDER: the installer's PATH value.
+set_game_path() {
+    wine reg add 'HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ' /v PATH /t REG_SZ /d "$1" /f \
+        >/dev/null
+}
 
-echo "Launch Game runs the demo game in the real DOSBox with the typed code"
-start_launcher "$game_dir"
-type_code_and_launch W1NE42
-wait_for_launcher
-[ "$status" = 0 ] || fail "exit status $status after Launch Game"
-grep -qx 'zelkor W1NE42' "$game_dir/dosbox_zelkor_vorrisk.conf" || fail "the code was not stored"
-dosbox_window=$(timeout 60 xdotool search --sync --onlyvisible --name '^DOSBox' | head -n1) \
-    || fail "no DOSBox window appeared"
-wait_for_file "$game_dir/drive/LASTCODE.TXT" 60 || fail "the demo game did not run"
-[ "$(tr -d '\r' <"$game_dir/drive/LASTCODE.TXT")" = W1NE42 ] \
-    || fail "the demo game was given: $(cat "$game_dir/drive/LASTCODE.TXT")"
-# Without -noconsole, DOSBox for Windows opens a console window of this title beside its own.
-if xdotool search --name '^DOSBox Status Window' >/dev/null 2>&1; then
-    fail "DOSBox opened its status window: -noconsole was not taken"
-fi
-pass
+# play_demo FOLDER CODE: starts the launcher in FOLDER, types CODE and clicks "Launch Game"; the
+# code must be stored there and reach the demo game in DOSBox, whose window is then
+# dosbox_window.
+play_demo() {
+    rm -f "$game_dir/drive/LASTCODE.TXT"
+    start_launcher "$1"
+    type_code_and_launch "$2"
+    wait_for_launcher
+    [ "$status" = 0 ] || fail "exit status $status after Launch Game"
+    grep -qx "zelkor $2" "$1/dosbox_zelkor_vorrisk.conf" || fail "the code was not stored"
+    dosbox_window=$(timeout 60 xdotool search --sync --onlyvisible --name '^DOSBox' | head -n1) \
+        || fail "no DOSBox window appeared"
+    wait_for_file "$game_dir/drive/LASTCODE.TXT" 60 \
+        || fail "the demo game did not run: DOSBox did not open the game's configuration files"
+    [ "$(tr -d '\r' <"$game_dir/drive/LASTCODE.TXT")" = "$2" ] \
+        || fail "the demo game was given: $(cat "$game_dir/drive/LASTCODE.TXT")"
+}
 
-echo "a key ends the demo game, which returns to DOS, and DOSBox ends by itself after it"
-for _ in $(seq 40); do
-    xdotool search --onlyvisible --name '^DOSBox' >/dev/null 2>&1 || break
-    xdotool windowactivate --sync "$dosbox_window" >/dev/null 2>&1 \
-        || xdotool windowfocus --sync "$dosbox_window" >/dev/null 2>&1 || true
-    xdotool key space
-    sleep 0.5
-done
-xdotool search --onlyvisible --name '^DOSBox' >/dev/null 2>&1 && fail "DOSBox did not end"
-pass
-
-# end_game: a key ends the demo game, and DOSBox with it.
+# end_game: a key ends the demo game, which returns to DOS, and DOSBox must end by itself.
 end_game() {
     local _
     for _ in $(seq 40); do
@@ -82,27 +75,30 @@ end_game() {
     fail "DOSBox did not end"
 }
 
+set_game_path 'C:\Games\Zelkor Deluxe'
+
+echo "Launch Game runs the demo game in the real DOSBox with the typed code"
+play_demo "$game_dir" W1NE42
+# Without -noconsole, DOSBox for Windows opens a console window of this title beside its own.
+if xdotool search --name '^DOSBox Status Window' >/dev/null 2>&1; then
+    fail "DOSBox opened its status window: -noconsole was not taken"
+fi
+pass
+
+echo "a key ends the demo game, which returns to DOS, and DOSBox ends by itself after it"
+end_game
+pass
+
 echo "a game folder whose name the ANSI code page (1252) cannot hold: DOSBox gets its short name"
 # DOSBox reads its command line in the ANSI code page; "Zażółć" has three letters 1252 lacks.
 polish_dir="$drive_c/Gry/Zażółć"
 rm -rf "$drive_c/Gry"
 mkdir -p "$polish_dir"
 cp "$game_dir/dosbox_zelkor.conf" "$demo_source/dosbox_zelkor_vorrisk.conf" "$polish_dir/"
-rm -f "$game_dir/drive/LASTCODE.TXT"
-wine reg add 'HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ' /v PATH /t REG_SZ \
-    /d 'C:\Gry\Zażółć' /f >/dev/null
-start_launcher "$polish_dir"
-type_code_and_launch PL1252
-wait_for_launcher
-[ "$status" = 0 ] || fail "exit status $status after Launch Game"
-grep -qx 'zelkor PL1252' "$polish_dir/dosbox_zelkor_vorrisk.conf" || fail "the code was not stored"
-dosbox_window=$(timeout 60 xdotool search --sync --onlyvisible --name '^DOSBox' | head -n1) \
-    || fail "no DOSBox window appeared"
-wait_for_file "$game_dir/drive/LASTCODE.TXT" 60 \
-    || fail "the demo game did not run: DOSBox did not open the game's configuration files"
-[ "$(tr -d '\r' <"$game_dir/drive/LASTCODE.TXT")" = PL1252 ] \
-    || fail "the demo game was given: $(cat "$game_dir/drive/LASTCODE.TXT")"
+set_game_path 'C:\Gry\Zażółć'
+play_demo "$polish_dir" PL1252
 end_game
+rm -rf "$drive_c/Gry"
 pass
 
 report_passed

@@ -68,10 +68,8 @@ printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$level_code_file"
 rm -f "$record"
 start_launcher "$game_dir"
 [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 11 ] || fail "the entry does not hold the code 11"
-xdotool key --clearmodifiers ctrl+a
 # A code is one word: the blank is left out.
-xdotool type --delay 20 'NEW 42'
-click_launch_game
+type_code_and_launch 'NEW 42'
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after Launch Game"
 [ "$(cat "$level_code_file")" = "$(printf '[autoexec]\nzelkor NEW42\nexit')" ] \
@@ -101,9 +99,7 @@ printf '[autoexec]\nzelkor 11\n' >"$level_code_file"
 rm -f "$record"
 start_launcher "$game_dir"
 [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 22 ] || fail "the entry does not hold the copy's code"
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 20 '33'
-click_launch_game
+type_code_and_launch 33
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after Launch Game"
 [ "$(cat "$level_code_file")" = "$(printf '[autoexec]\nzelkor 33')" ] \
@@ -134,9 +130,7 @@ warning_case() {
     printf 'zelkor 11\n' >"$level_code_file"
     rm -f "$record"
     start_launcher "$game_dir"
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 20 '77'
-    click_launch_game
+    type_code_and_launch 77
     expect_warning "$title"
     wait_for_launcher
     [ "$status" = 0 ] || fail "$name: exit status $status"
