@@ -3,6 +3,7 @@
 #include "levelcodefile.h"
 #include "platform.h"
 
+#include <QDir>
 #include <QSettings>
 
 const QString installationSettingsPath
@@ -33,13 +34,27 @@ Installation readInstallation()
 {
     Installation installation;
     const std::unique_ptr<QSettings> settings = openInstallationSettings(installationSettingsPath);
-    if (!settings
-        || !readValue(*settings, QStringLiteral("DOSBOXFOLDER"), &installation.dosboxFolder)) {
-        installation.missing = Installation::Missing::DosboxFolder;
-    } else if (!readValue(*settings, QStringLiteral("PATH"), &installation.gamePath)) {
-        installation.missing = Installation::Missing::GamePath;
+    if (settings) {
+        installation.hasDosboxFolder
+            = readValue(*settings, QStringLiteral("DOSBOXFOLDER"), &installation.dosboxFolder);
+        installation.hasGamePath
+            = readValue(*settings, QStringLiteral("PATH"), &installation.gamePath);
     }
+    if (!installation.hasDosboxFolder)
+        installation.missing = Installation::Missing::DosboxFolder;
+    else if (!installation.hasGamePath)
+        installation.missing = Installation::Missing::GamePath;
     return installation;
+}
+
+QString levelCodeFolder(const Installation &installation)
+{
+    if (!installation.hasGamePath)
+        return QStringLiteral(".");
+    const QDir from = installation.hasDosboxFolder && !installation.dosboxFolder.isEmpty()
+        ? QDir(QDir(installation.dosboxFolder).absolutePath())
+        : QDir(QDir::currentPath());
+    return from.absoluteFilePath(installation.gamePath);
 }
 
 QString dosboxProgram(const QString &dosboxFolder)

@@ -163,6 +163,18 @@ QStringList programArguments(int argc, char *argv[]);
 // checked.
 QString virtualStoreFolder(const QString &folder);
 
+// Whether Windows gives the program at path the player's VirtualStore copies of files in place
+// of the files themselves: it does for a 32-bit program whose manifest asks for no execution
+// level, started by a launcher that is not elevated. Unknown where the program cannot be
+// examined, and on other systems, which keep no such copies.
+enum class ReadsVirtualStore
+{
+    Unknown,
+    Yes,
+    No
+};
+ReadsVirtualStore readsVirtualStore(const QString &program);
+
 // The path by which a program that takes its command line in the ANSI code page (DOSBox on
 // Windows) can open the file or folder at path: path itself where the code page holds all of
 // it, or else its short (8.3) form. False where there is no such path.

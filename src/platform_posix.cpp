@@ -551,6 +551,11 @@ QString virtualStoreFolder(const QString &)
     return QString();
 }
 
+ReadsVirtualStore readsVirtualStore(const QString &)
+{
+    return ReadsVirtualStore::Unknown;
+}
+
 bool pathForAnsiProgram(const QString &path, QString *usable)
 {
     *usable = path;

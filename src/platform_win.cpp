@@ -535,6 +535,64 @@ QString virtualStoreFolder(const QString &folder)
 
 namespace {
 
+bool runsElevated()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation {};
+    DWORD size = 0;
+    const bool elevated
+        = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size)
+        && elevation.TokenIsElevated;
+    CloseHandle(token);
+    return elevated;
+}
+
+// Whether the program's manifest names an execution level; unknown (false, with *known false)
+// where its resources cannot be read.
+bool asksForExecutionLevel(const QString &program, bool *known)
+{
+    *known = false;
+    const HMODULE module = LoadLibraryExW(
+        wide(program), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module)
+        return false;
+    *known = true;
+    bool asks = false;
+    if (const HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
+        const HGLOBAL loaded = LoadResource(module, manifest);
+        const char *text = loaded ? static_cast<const char *>(LockResource(loaded)) : nullptr;
+        const DWORD size = SizeofResource(module, manifest);
+        if (text)
+            asks = QByteArray::fromRawData(text, int(size)).contains("requestedExecutionLevel");
+        else
+            *known = false;
+    }
+    FreeLibrary(module);
+    return asks;
+}
+
+} // namespace
+
+ReadsVirtualStore readsVirtualStore(const QString &program)
+{
+    DWORD type = 0;
+    if (!GetBinaryTypeW(wide(program), &type))
+        return ReadsVirtualStore::Unknown;
+    if (type == SCS_64BIT_BINARY || runsElevated())
+        return ReadsVirtualStore::No;
+    if (type != SCS_32BIT_BINARY)
+        return ReadsVirtualStore::Unknown;
+    bool known = false;
+    const bool asks = asksForExecutionLevel(program, &known);
+    if (!known)
+        return ReadsVirtualStore::Unknown;
+    return asks ? ReadsVirtualStore::No : ReadsVirtualStore::Yes;
+}
+
+namespace {
+
 // The text that call writes into a buffer, grown until it fits: call(buffer, size) gives the
 // text's length, 0 on failure, or at least size where the buffer is too small (the size it
 // needs, or size itself where it does not say). Null on failure.

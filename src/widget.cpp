@@ -44,8 +44,7 @@ QString whyNotStored(FileError error)
     case FileError::None:
         return Widget::tr("The file has no level-code line to hold the code.");
     case FileError::NotFound:
-        return Widget::tr("There is no such file in this folder. The launcher must be started "
-                          "in the game's folder (in a shortcut, its \u201cStart in\u201d folder).");
+        return Widget::tr("There is no such file.");
     case FileError::NotRegular:
         return Widget::tr("It is not a regular file.");
     case FileError::UnsafeLink:
@@ -79,12 +78,35 @@ QString whyNotStored(FileError error)
     return Widget::tr("The file could not be written.");
 }
 
+// The code a file holds, as the player is told it.
+QString holding(const QString &code)
+{
+    return code.isEmpty() ? Widget::tr("no level code")
+                          : Widget::tr("the level code %1").arg(quoted(code));
+}
+
+// The first of the configuration files that DOSBox is given, as it will be given them (from its
+// own folder, which is the current one), that is not a file; empty where both are.
+QString missingConfiguration(const QStringList &dosboxArguments)
+{
+    for (int i = 0; i + 1 < dosboxArguments.size(); ++i) {
+        if (dosboxArguments.at(i) == QLatin1String("-conf")
+            && !QFileInfo(dosboxArguments.at(i + 1)).isFile()) {
+            return dosboxArguments.at(i + 1);
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 Widget::Widget(QWidget *parent)
     : QWidget(parent)
 {
     codeLabel.setText(tr("Enter Vorrisk Level Code:"));
+    const Installation installation = readInstallation();
+    gameFolder = levelCodeFolder(installation);
+    gameFolderRecorded = installation.hasGamePath;
     // A virtualized DOSBox reads Windows' copy of the file where the player has one.
     const QString copyFolder = virtualStoreFolder(gameFolder);
     StoredCode stored;
@@ -97,8 +119,12 @@ Widget::Widget(QWidget *parent)
     codeEdit.setMaxLength(qMax(codeEdit.maxLength(), int(stored.code.size())));
     codeEdit.setValidator(new LevelCodeValidator(&codeEdit));
     codeEdit.setText(stored.code);
-    if (stored.error == FileError::NotFound)
+    if (stored.error == FileError::NotFound && !gameFolderRecorded)
         codeEdit.setPlaceholderText(tr("No level-code file in this folder"));
+    else if (stored.error == FileError::NotFound && !QFileInfo(gameFolder).isDir())
+        codeEdit.setPlaceholderText(tr("The game's folder is missing"));
+    else if (stored.error == FileError::NotFound)
+        codeEdit.setPlaceholderText(tr("No level-code file in the game's folder"));
     // Typing replaces the stored code rather than adding to it.
     codeEdit.selectAll();
     codeLabel.setBuddy(&codeEdit);
@@ -131,10 +157,10 @@ void Widget::saveCodeToFile()
     setBusy(false);
     if (stored.error == FileError::Abandoned || !isVisible())
         return;
-    if (!finishStore(stored, code))
+    const Installation installation = readInstallation();
+    if (!finishStore(stored, code, installation))
         return;
 
-    const Installation installation = readInstallation();
     if (installation.missing != Installation::Missing::Nothing) {
         const bool folder = installation.missing == Installation::Missing::DosboxFolder;
         warn(nullptr, folder ? tr("Error1") : tr("Error2"), tr("Vantrel installation not found."));
@@ -159,18 +185,20 @@ void Widget::setBusy(bool busy)
 // with an administrator's rights where only those are missing (Windows), or to cancel. Where
 // the code reaches the game, Windows' copy of the file for a virtualized DOSBox takes it too.
 // True where the game is to be launched.
-bool Widget::finishStore(StoreResult stored, const QString &code)
+bool Widget::finishStore(StoreResult stored, const QString &code, const Installation &installation)
 {
     const QString file = levelCodeFilePath(gameFolder);
-    QString why = whyNotStored(stored.error);
+    QString why = whyNotStored(stored);
     bool offerAdministrator = canRunAsAdministrator();
     while (!stored.reachesGame()) {
         offerAdministrator = offerAdministrator && stored.error == FileError::PermissionDenied;
-        switch (askWithoutCode(file, stored, why, offerAdministrator)) {
+        switch (
+            askWithoutCode(file, why, offerAdministrator, whatTheGameGets(stored, installation))) {
         case Choice::Cancel:
             return false;
         case Choice::LaunchAnyway:
-            return true;
+            // The player's copy, which a virtualized DOSBox reads, still takes the code.
+            return storeInCopy(code);
         case Choice::AsAdministrator:
             break;
         }
@@ -188,7 +216,7 @@ bool Widget::finishStore(StoreResult stored, const QString &code)
         switch (run.outcome) {
         case AdministratorRun::Outcome::Finished:
             stored = storeResultOf(run.exitStatus);
-            why = tr("With an administrator's rights: %1").arg(whyNotStored(stored.error));
+            why = tr("With an administrator's rights: %1").arg(whyNotStored(stored));
             break;
         case AdministratorRun::Outcome::TooLong:
             why = tr("The level code is too long to be passed to the launcher run as an "
@@ -219,22 +247,72 @@ bool Widget::storeInCopy(const QString &code)
         return false;
     if (stored.reachesGame() || stored.error == FileError::NotFound)
         return true;
-    return askWithoutCode(levelCodeFilePath(copyFolder), stored, whyNotStored(stored.error), false)
-        == Choice::LaunchAnyway;
-}
-
-// Tells the player that the game will not get the code just typed, and asks what to do.
-Widget::Choice Widget::askWithoutCode(
-    const QString &file, const StoreResult &stored, const QString &why, bool offerAdministrator)
-{
     const QString instead = stored.codeInFile.isEmpty()
         ? tr("The game will start without a level code from this file.")
         : tr("The game will start with the level code %1 that the file holds now.")
               .arg(quoted(stored.codeInFile));
-    QMessageBox box(QMessageBox::Warning, tr("Level Code Not Saved"),
-        tr("The level code could not be saved in %1.\n\n%2\n\n%3")
-            .arg(fullPath(file), why, instead),
-        QMessageBox::NoButton, this);
+    return askWithoutCode(levelCodeFilePath(copyFolder), whyNotStored(stored), false, instead)
+        == Choice::LaunchAnyway;
+}
+
+// Why the code is not in the game's file, a missing file told apart from a missing folder.
+QString Widget::whyNotStored(const StoreResult &stored) const
+{
+    if (stored.error == FileError::NotFound && !QFileInfo(gameFolder).isDir())
+        return tr("The folder %1 does not exist.").arg(fullPath(gameFolder));
+    return ::whyNotStored(stored.error);
+}
+
+// What the game will read where the game's file did not take the code: the code the file holds
+// now, and, where the player has a VirtualStore copy of it, what that holds and which of the two
+// DOSBox reads.
+QString Widget::whatTheGameGets(const StoreResult &stored, const Installation &installation) const
+{
+    if (stored.error == FileError::NotFound)
+        return QString();
+    const QString copyFolder = virtualStoreFolder(gameFolder);
+    const StoredCode copy = copyFolder.isEmpty() ? StoredCode { QString(), FileError::NotFound }
+                                                 : readStoredCode(copyFolder);
+    if (copy.error == FileError::NotFound) {
+        return stored.codeInFile.isEmpty()
+            ? tr("The game will start without a level code from this file.")
+            : tr("The game will start with the level code %1 that the file holds now.")
+                  .arg(quoted(stored.codeInFile));
+    }
+    QString text = tr("The file holds %1. Your own copy of it, %2, holds %3 and takes the new "
+                      "code if you launch anyway.")
+                       .arg(holding(stored.codeInFile), fullPath(levelCodeFilePath(copyFolder)),
+                           holding(copy.code));
+    const ReadsVirtualStore reads = installation.hasDosboxFolder
+        ? readsVirtualStore(QFileInfo(dosboxProgram(installation.dosboxFolder)).absoluteFilePath())
+        : ReadsVirtualStore::Unknown;
+    switch (reads) {
+    case ReadsVirtualStore::Yes:
+        text += QLatin1Char(' ')
+            + tr("DOSBox reads your copy: Windows gives a 32-bit program without a manifest "
+                 "your copies of protected files.");
+        break;
+    case ReadsVirtualStore::No:
+        text += QLatin1Char(' ') + tr("DOSBox reads the file, not your copy.");
+        break;
+    case ReadsVirtualStore::Unknown:
+        text += QLatin1Char(' ')
+            + tr("DOSBox reads your copy only where Windows virtualizes it (a 32-bit DOSBox "
+                 "without a manifest).");
+        break;
+    }
+    return text;
+}
+
+// Tells the player that the game will not get the code just typed, and asks what to do.
+Widget::Choice Widget::askWithoutCode(
+    const QString &file, const QString &why, bool offerAdministrator, const QString &instead)
+{
+    QString text = tr("The level code could not be saved in %1.\n\n%2").arg(fullPath(file), why);
+    if (!instead.isEmpty())
+        text += QLatin1String("\n\n") + instead;
+    QMessageBox box(
+        QMessageBox::Warning, tr("Level Code Not Saved"), text, QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
     QPushButton *launch = box.addButton(tr("Launch Anyway"), QMessageBox::AcceptRole);
     QPushButton *administrator = nullptr;
@@ -281,21 +359,24 @@ void Widget::startDosbox(const QString &dosboxFolder, const QString &gamePath)
     // hold goes by its short name, or DOSBox would open no configuration file.
     QString gamePathForDosbox;
     const bool named = pathForAnsiProgram(gamePath, &gamePathForDosbox);
+    const QStringList arguments = dosboxArguments(gamePathForDosbox);
     QProcess dosbox;
     dosbox.setProgram(program);
-    dosbox.setArguments(dosboxArguments(gamePathForDosbox));
+    dosbox.setArguments(arguments);
     QString why;
     if (!file.exists() && !file.isSymLink())
         why = tr("There is no such file.");
     else if (!file.isFile() || !file.isExecutable())
         why = tr("The file is not a program that can be run.");
-    else if (!named && !QFileInfo(gamePath).isDir())
+    else if (!QFileInfo(named ? gamePathForDosbox : gamePath).isDir())
         why = tr("The game's folder %1 does not exist.").arg(fullPath(gamePath));
     else if (!named)
         why = tr("DOSBox cannot open files in the game's folder %1: its name has characters "
                  "that this system's language for programs without Unicode cannot show, and the "
                  "folder has no short name.")
                   .arg(fullPath(gamePath));
+    else if (const QString missing = missingConfiguration(arguments); !missing.isEmpty())
+        why = tr("The game's file %1 does not exist.").arg(fullPath(missing));
     else if (!dosbox.startDetached())
         why = dosbox.errorString();
     else

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+struct Installation;
 struct StoreResult;
 
 class Widget : public QWidget
@@ -30,18 +31,22 @@ private:
     };
 
     void setBusy(bool busy);
-    bool finishStore(StoreResult stored, const QString &code);
+    QString whyNotStored(const StoreResult &stored) const;
+    bool finishStore(StoreResult stored, const QString &code, const Installation &installation);
     bool storeInCopy(const QString &code);
-    Choice askWithoutCode(const QString &file, const StoreResult &stored, const QString &why,
-        bool offerAdministrator);
+    Choice askWithoutCode(
+        const QString &file, const QString &why, bool offerAdministrator, const QString &instead);
+    QString whatTheGameGets(const StoreResult &stored, const Installation &installation) const;
     bool enterDosboxFolder(const QString &folder);
     void startDosbox(const QString &dosboxFolder, const QString &gamePath);
 
     QLabel codeLabel;
     QLineEdit codeEdit;
     QPushButton launchButton;
-    // The game's folder, which holds the level-code file: the folder the launcher starts in.
-    const QString gameFolder = QStringLiteral(".");
+    // The folder whose level-code file DOSBox is given: the game's recorded folder, or the
+    // folder the launcher starts in where none is recorded.
+    QString gameFolder;
+    bool gameFolderRecorded = false;
     bool launching = false;
 };
 

@@ -44,14 +44,19 @@ QByteArray regularFileContent(const QString &path)
     return QFileInfo(path).isFile() ? readBytes(path) : QByteArray("(no regular file)");
 }
 
+const QString noSuchFile = QStringLiteral("There is no such file.");
+
+// Where the file is missing, the box says so and no more: the game cannot start on it.
 QString notSaved(const QString &file, const QString &reason, const QString &codeInFile)
 {
-    const QString instead = codeInFile.isEmpty()
-        ? QStringLiteral("The game will start without a level code from this file.")
-        : QStringLiteral("The game will start with the level code %1 that the file holds now.")
+    QString instead = codeInFile.isEmpty()
+        ? QStringLiteral("\n\nThe game will start without a level code from this file.")
+        : QStringLiteral("\n\nThe game will start with the level code %1 that the file holds now.")
               .arg(quoted(codeInFile));
+    if (reason == noSuchFile || reason.endsWith(QLatin1String(" does not exist.")))
+        instead.clear();
     return QStringLiteral("Level Code Not Saved | The level code could not be saved in %1.\n\n"
-                          "%2\n\n%3 | warning icon | Cancel (default) (Esc), Launch Anyway | "
+                          "%2%3 | warning icon | Cancel (default) (Esc), Launch Anyway | "
                           "parent")
         .arg(quoted(file), reason, instead);
 }
@@ -115,8 +120,8 @@ private:
 };
 
 // A game installation in a folder that anybody may use, which is the launcher's current
-// directory while it lives: the level-code file, the installer's settings (the player's
-// settings file) and a stand-in emulator that notes how it was started.
+// directory while it lives: the game's folder "game" in it, the installer's settings (the
+// player's settings file) and a stand-in emulator that notes how it was started.
 class Game
 {
 public:
@@ -134,6 +139,9 @@ public:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings));
         qputenv("LAUNCH_RECORD", QFile::encodeName(record()));
         QDir().mkpath(settingsFile().section(QLatin1Char('/'), 0, -2));
+        gameFolder = folder + QLatin1String("/game");
+        placeGame(gameFolder);
+        QFile::setPermissions(gameFolder, QFile::Permissions(0x7777));
     }
     ~Game() { QDir::setCurrent(previous); }
     Game(const Game &) = delete;
@@ -151,7 +159,23 @@ public:
         return writeBytes(
             settingsFile(), "[General]\n" + QFile::encodeName(expand(QString::fromUtf8(body))));
     }
-    QString levelCodeFile() const { return folder + QLatin1Char('/') + levelCodeFileName; }
+    QString levelCodeFile() const { return gameFolder + QLatin1Char('/') + levelCodeFileName; }
+
+    // A game folder at path with both configuration files, and links to them by the names DOSBox
+    // is given here: the folder's path, a backslash and the file's name.
+    bool placeGame(const QString &path) const
+    {
+        if (!QDir().mkpath(path)
+            || !writeBytes(path + QLatin1String("/dosbox_zelkor.conf"), "[sdl]\n"))
+            return false;
+        for (const QString &name : { gameConfigFileName, levelCodeFileName }) {
+            const QString link = path + QLatin1Char('\\') + name;
+            QFile::remove(link);
+            if (!QFile::link(path + QLatin1Char('/') + name, link))
+                return false;
+        }
+        return true;
+    }
     QString record() const { return folder + QLatin1String("/launch-record"); }
 
     bool placeEmulator(const QString &program, Emulator emulator) const
@@ -186,6 +210,7 @@ public:
 
     QTemporaryDir root;
     QString folder;
+    QString gameFolder;
 
 private:
     QString previous;
@@ -230,6 +255,8 @@ private slots:
     void codeNotStored_data();
     void codeNotStored();
     void closeDuringTheLockWait();
+    void codeReachesTheGameWhereverStarted_data();
+    void codeReachesTheGameWhereverStarted();
 };
 
 void TestLaunch::initTestCase()
@@ -289,15 +316,17 @@ namespace {
 
 // A row of the launch table: the installer's settings (<T> is the game's folder), what the
 // player sees, and where the stand-in emulator is; started when no box is expected.
+// The code is stored in the game's folder where one is recorded, else in the launcher's (<T>).
 void addLaunchRow(const char *name, const QByteArray &settings, const QStringList &boxes = {},
     Emulator emulator = Emulator::Runs,
     const QString &program = QStringLiteral("<T>/dosbox\\DOSBox.exe"),
-    const QString &game = QStringLiteral("<T>/game"), QString folder = QString())
+    const QString &game = QStringLiteral("<T>/game"), QString folder = QString(),
+    const QString &stored = QStringLiteral("<T>/game"))
 {
     // The emulator's folder, which it starts in: here the program's name holds the backslash.
     if (folder.isNull())
         folder = program.section(QLatin1Char('\\'), 0, -2);
-    QTest::newRow(name) << settings << boxes << emulator << program << game << folder;
+    QTest::newRow(name) << settings << boxes << emulator << program << game << folder << stored;
 }
 
 } // namespace
@@ -310,36 +339,44 @@ void TestLaunch::launch_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("game");
     QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("stored");
 
+    const QString here = QStringLiteral("<T>");
     const QByteArray both("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n");
     const QString program = QStringLiteral("<T>/dosbox\\DOSBox.exe");
     addLaunchRow("both recorded", both);
     addLaunchRow("marker in capitals", "DOSBOXFOLDER=NIE MA\nPATH=<T>/game\n", { warning1 });
-    addLaunchRow("nothing recorded", "", { warning1 });
-    addLaunchRow("game path missing", "DOSBOXFOLDER=<T>/dosbox\n", { warning2 });
-    addLaunchRow(
-        "game path holds the marker", "DOSBOXFOLDER=<T>/dosbox\nPATH=Nie Ma\n", { warning2 });
+    addLaunchRow("nothing recorded", "", { warning1 }, Emulator::Runs, program,
+        QStringLiteral("<T>/game"), QString(), here);
+    addLaunchRow("game path missing", "DOSBOXFOLDER=<T>/dosbox\n", { warning2 }, Emulator::Runs,
+        program, QStringLiteral("<T>/game"), QString(), here);
+    addLaunchRow("game path holds the marker", "DOSBOXFOLDER=<T>/dosbox\nPATH=Nie Ma\n",
+        { warning2 }, Emulator::Runs, program, QStringLiteral("<T>/game"), QString(), here);
     addLaunchRow("marker with more text is a value", "DOSBOXFOLDER=<T>/nie ma\nPATH=<T>/game\n", {},
         Emulator::Runs, QStringLiteral("<T>/nie ma\\DOSBox.exe"));
     addLaunchRow("folders ending in a backslash",
         "DOSBOXFOLDER=<T>/dosbox\\\\\nPATH=<T>/game\\\\\n", {}, Emulator::Runs,
-        QStringLiteral("<T>/dosbox\\\\DOSBox.exe"), QStringLiteral("<T>/game\\"));
+        QStringLiteral("<T>/dosbox\\\\DOSBox.exe"), QStringLiteral("<T>/game\\"), QString(),
+        QStringLiteral("<T>/game\\"));
     addLaunchRow("folders with blanks", "DOSBOXFOLDER=<T>/DOS Box\nPATH=<T>/My Games/Zel kor\n", {},
         Emulator::Runs, QStringLiteral("<T>/DOS Box\\DOSBox.exe"),
-        QStringLiteral("<T>/My Games/Zel kor"));
+        QStringLiteral("<T>/My Games/Zel kor"), QString(), QStringLiteral("<T>/My Games/Zel kor"));
     addLaunchRow("shell metacharacters",
         "DOSBOXFOLDER=\"<T>/emu;$(touch pwned)`touch pwned`&|\"\n"
         "PATH=\"<T>/game \\\"$(touch pwned)\\\" ; 'rm' > x\"\n",
         {}, Emulator::Runs, QStringLiteral("<T>/emu;$(touch pwned)`touch pwned`&|\\DOSBox.exe"),
+        QStringLiteral("<T>/game \"$(touch pwned)\" ; 'rm' > x"), QString(),
         QStringLiteral("<T>/game \"$(touch pwned)\" ; 'rm' > x"));
     // Unquoted, a comma makes a list of the value; quoted, it is one folder.
     addLaunchRow("folder with an unquoted comma is no folder",
         "DOSBOXFOLDER=<T>/dos, box\nPATH=<T>/game\n", { warning1 });
     addLaunchRow("game path with an unquoted comma is no folder",
-        "DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game, deluxe\n", { warning2 });
+        "DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game, deluxe\n", { warning2 }, Emulator::Runs, program,
+        QStringLiteral("<T>/game"), QString(), here);
     addLaunchRow("quoted comma, semicolon and quotes",
         "DOSBOXFOLDER=\"<T>/dos, box; \\\"1\\\"\"\nPATH=\"<T>/game, deluxe\"\n", {}, Emulator::Runs,
-        QStringLiteral("<T>/dos, box; \"1\"\\DOSBox.exe"), QStringLiteral("<T>/game, deluxe"));
+        QStringLiteral("<T>/dos, box; \"1\"\\DOSBox.exe"), QStringLiteral("<T>/game, deluxe"),
+        QString(), QStringLiteral("<T>/game, deluxe"));
     // A zero character would end the program's path early: the launcher would run <T>/evil.
     addLaunchRow("folder with a zero character is no folder",
         "DOSBOXFOLDER=<T>/evil\\0\nPATH=<T>/game\n", { warning1 }, Emulator::Runs,
@@ -376,6 +413,13 @@ void TestLaunch::launch_data()
     addLaunchRow("relative emulator folder with the program", "DOSBOXFOLDER=emu\nPATH=<T>/game\n",
         {}, Emulator::Runs, QStringLiteral("<T>/emu/emu\\DOSBox.exe"), QStringLiteral("<T>/game"),
         QStringLiteral("<T>/emu"));
+    // A relative game folder is taken from the emulator's folder, where DOSBox starts: the file
+    // it is given is the one that holds the code.
+    addLaunchRow("relative game folder", "DOSBOXFOLDER=<T>/dosbox\nPATH=../game\n", {},
+        Emulator::Runs, program, QStringLiteral("../game"), QString(), QStringLiteral("<T>/game"));
+    addLaunchRow("relative game folder and emulator folder", "DOSBOXFOLDER=emu\nPATH=../game\n", {},
+        Emulator::Runs, QStringLiteral("<T>/emu/emu\\DOSBox.exe"), QStringLiteral("../game"),
+        QStringLiteral("<T>/emu"), QStringLiteral("<T>/game"));
 }
 
 void TestLaunch::launch()
@@ -386,15 +430,23 @@ void TestLaunch::launch()
     QFETCH(QString, program);
     QFETCH(QString, game);
     QFETCH(QString, folder);
+    QFETCH(QString, stored);
 
     Game installation;
     program = installation.expand(program);
     game = installation.expand(game);
     folder = installation.expand(folder);
+    stored = installation.expand(stored) + QLatin1Char('/') + levelCodeFileName;
     for (QString &box : boxes)
         box = installation.expand(box);
     QVERIFY(installation.writeSettings(settings));
-    QVERIFY(writeBytes(installation.levelCodeFile(), "[autoexec]\nzelkor 12\n"));
+    if (stored != installation.levelCodeFile())
+        QVERIFY(installation.placeGame(QFileInfo(stored).path()));
+    // The launcher's own folder holds a copy of the file, which only a launcher without a
+    // recorded game folder takes.
+    const QString copy = installation.folder + QLatin1Char('/') + levelCodeFileName;
+    for (const QString &file : { installation.levelCodeFile(), stored, copy })
+        QVERIFY(writeBytes(file, "[autoexec]\nzelkor 12\n"));
     QVERIFY(installation.placeEmulator(program, emulator));
     const QByteArray searchPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(installation.folder + QLatin1String("/bin:")) + searchPath);
@@ -405,7 +457,11 @@ void TestLaunch::launch()
     qputenv("PATH", searchPath);
     QCOMPARE(seen, boxes);
     QVERIFY(!window.isVisible());
-    QCOMPARE(readBytes(installation.levelCodeFile()), QByteArray("[autoexec]\nzelkor NEW1\n"));
+    QCOMPARE(readBytes(stored), QByteArray("[autoexec]\nzelkor NEW1\n"));
+    for (const QString &other : { installation.levelCodeFile(), copy }) {
+        if (other != stored)
+            QCOMPARE(readBytes(other), QByteArray("[autoexec]\nzelkor 12\n"));
+    }
 
     if (boxes.isEmpty()) {
         QTRY_VERIFY(QFileInfo::exists(installation.record()));
@@ -439,10 +495,12 @@ void TestLaunch::settingsFileThatIsNoSettingsFile()
         QVERIFY(installation.writeSettings("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n"));
         QCOMPARE(truncate(settings.constData(), 1LL << 30), 0);
     }
-    QVERIFY(writeBytes(installation.levelCodeFile(), "zelkor 12\n"));
+    // Without settings, the launcher's own folder holds the file.
+    QVERIFY(writeBytes(levelCodeFileName, "zelkor 12\n"));
     Widget window;
     QVERIFY(showWindow(&window));
     QCOMPARE(clickLaunch(&window, QStringLiteral("77")), QStringList { warning1 });
+    QCOMPARE(readBytes(levelCodeFileName), QByteArray("zelkor 77\n"));
     QVERIFY(!window.isVisible());
 }
 
@@ -455,12 +513,13 @@ void TestLaunch::namesAreShownAsText_data()
 
     const QString heading = QStringLiteral("<h1>Zelkor & Co");
     QTest::newRow("game folder with a heading")
-        << heading << QByteArray("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n")
+        << heading << QByteArray("DOSBOXFOLDER=<T>/dosbox\nPATH=\"<T>/<h1>Zelkor & Co\"\n")
         << notSaved(QStringLiteral("<T>/<h1>Zelkor & Co/") + levelCodeFileName,
                QStringLiteral("The file has no level-code line to hold the code."), QString());
     QTest::newRow("game folder with a picture")
         << QStringLiteral("<img src=zelkor.png width=1200 height=900>")
-        << QByteArray("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n")
+        << QByteArray("DOSBOXFOLDER=<T>/dosbox\nPATH=\"<T>/<img src=zelkor.png width=1200 "
+                      "height=900>\"\n")
         << notSaved(QStringLiteral("<T>/<img src=zelkor.png width=1200 height=900>/")
                    + levelCodeFileName,
                QStringLiteral("The file has no level-code line to hold the code."), QString());
@@ -479,13 +538,13 @@ void TestLaunch::namesAreShownAsText()
 
     Game installation;
     QVERIFY(installation.writeSettings(settings));
-    QString folder = installation.folder;
+    QString folder = installation.gameFolder;
     if (!gameFolder.isEmpty()) {
-        folder += QLatin1Char('/') + gameFolder;
-        QVERIFY(QDir().mkdir(folder));
-        QVERIFY(QDir::setCurrent(folder));
+        folder = installation.folder + QLatin1Char('/') + gameFolder;
+        QVERIFY(installation.placeGame(folder));
     }
-    QVERIFY(writeBytes(levelCodeFileName, gameFolder.isEmpty() ? "zelkor 12\n" : "[autoexec]\n"));
+    QVERIFY(writeBytes(folder + QLatin1Char('/') + levelCodeFileName,
+        gameFolder.isEmpty() ? "zelkor 12\n" : "[autoexec]\n"));
     Widget window;
     QVERIFY(showWindow(&window));
     QCOMPARE(clickLaunch(&window, QStringLiteral("77"), QStringLiteral("Cancel")),
@@ -521,7 +580,7 @@ Setup readOnly(const QByteArray &content)
 Setup inFolderThatTakesNoFile(const Setup &setup)
 {
     return [setup](const Game &game) {
-        return setup(game) && QFile::setPermissions(game.folder, ownerAddsFiles);
+        return setup(game) && QFile::setPermissions(game.gameFolder, ownerAddsFiles);
     };
 }
 
@@ -574,9 +633,7 @@ void TestLaunch::codeNotStored_data()
     const QString launch = QStringLiteral("Launch Anyway");
     const QString denied
         = QStringLiteral("You are not allowed to change the file (permission denied).");
-    const QString missing = QStringLiteral(
-        "There is no such file in this folder. The launcher must be started in the game's "
-        "folder (in a shortcut, its \u201cStart in\u201d folder).");
+    const QString missing = noSuchFile;
     const Hold none = Hold::Nothing;
     QTest::newRow("read-only file, new code")
         << readOnly(plain) << none << code << denied << twelve << cancel;
@@ -633,9 +690,10 @@ void TestLaunch::codeNotStored()
     const QString file = installation.levelCodeFile();
     QVERIFY(setup(installation));
     const QByteArray before = regularFileContent(file);
-    const QStringList entriesBefore = folderEntries(installation.folder);
+    const QStringList entriesBefore = folderEntries(installation.gameFolder);
     QProcess holder;
     if (hold == Hold::Lock) {
+        holder.setWorkingDirectory(installation.gameFolder);
         holder.start(
             QStringLiteral(LEVELCODETOOL), { QStringLiteral("lock"), QStringLiteral("60") });
         QVERIFY(holder.waitForReadyRead(10000));
@@ -678,7 +736,7 @@ void TestLaunch::codeNotStored()
         QCOMPARE(installation.startedAs(), QStringList());
     }
     // Nothing is made where there was no file, and nothing is left behind.
-    QStringList entriesAfter = folderEntries(installation.folder);
+    QStringList entriesAfter = folderEntries(installation.gameFolder);
     entriesAfter.removeOne(QFileInfo(installation.record()).fileName());
     QCOMPARE(entriesAfter, entriesBefore);
 }
@@ -694,6 +752,7 @@ void TestLaunch::closeDuringTheLockWait()
     const QByteArray before("[autoexec]\nzelkor 12\n");
     QVERIFY(writeBytes(installation.levelCodeFile(), before));
     QProcess holder;
+    holder.setWorkingDirectory(installation.gameFolder);
     holder.start(QStringLiteral(LEVELCODETOOL), { QStringLiteral("lock"), QStringLiteral("60") });
     QVERIFY(holder.waitForReadyRead(10000));
 
@@ -713,6 +772,147 @@ void TestLaunch::closeDuringTheLockWait()
     QCOMPARE(readBytes(installation.levelCodeFile()), before);
     QTest::qWait(300);
     QCOMPARE(installation.startedAs(), QStringList());
+}
+
+namespace {
+
+// How a row lays out the game's folder, "game", beside the folders the launcher starts in:
+// "empty", and "copy" with a file of its own holding 1111.
+enum class GameLayout
+{
+    Whole, // both configuration files, the level-code file holding 2222
+    NoGameConfig, // dosbox_zelkor.conf is missing
+    NoLevelCodeFile
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(GameLayout)
+
+// Where a game folder is recorded, its file is the one shown and stored, wherever the launcher
+// starts, and DOSBox starts only on files that are there; without one, the start folder's file
+// is used, and the click ends in Error2.
+void TestLaunch::codeReachesTheGameWhereverStarted_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QByteArray>("gamePath"); // the PATH line of the settings; none where empty
+    QTest::addColumn<GameLayout>("layout");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("placeholder");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QByteArray>("gameFile"); // what <T>/game's file holds afterwards
+    QTest::addColumn<QByteArray>("copyFile"); // what <T>/copy's file holds afterwards
+
+    const QByteArray atGame("PATH=<T>/game\n");
+    const QByteArray was2222("zelkor 2222\n");
+    const QByteArray was1111("zelkor 1111\n");
+    const QByteArray now5555("zelkor 5555\n");
+    const QByteArray none("(no regular file)");
+    const QString program = QStringLiteral("<T>/dosbox\\DOSBox.exe");
+    const GameLayout whole = GameLayout::Whole;
+    QTest::newRow("started in the game's folder")
+        << QStringLiteral("game") << atGame << whole << QStringLiteral("2222") << QString()
+        << QStringList() << now5555 << was1111;
+    QTest::newRow("started in an empty folder")
+        << QStringLiteral("empty") << atGame << whole << QStringLiteral("2222") << QString()
+        << QStringList() << now5555 << was1111;
+    QTest::newRow("started in a folder with its own copy")
+        << QStringLiteral("copy") << atGame << whole << QStringLiteral("2222") << QString()
+        << QStringList() << now5555 << was1111;
+    QTest::newRow("game path ending in a separator")
+        << QStringLiteral("copy") << QByteArray("PATH=<T>/game/\n") << whole
+        << QStringLiteral("2222") << QString() << QStringList() << now5555 << was1111;
+    QTest::newRow("game path holds the marker")
+        << QStringLiteral("copy") << QByteArray("PATH=nie ma\n") << whole << QStringLiteral("1111")
+        << QString() << QStringList { warning2 } << was2222 << now5555;
+    QTest::newRow("no game path") << QStringLiteral("copy") << QByteArray() << whole
+                                  << QStringLiteral("1111") << QString() << QStringList { warning2 }
+                                  << was2222 << now5555;
+    QTest::newRow("game folder that is gone")
+        << QStringLiteral("copy") << QByteArray("PATH=<T>/gone\n") << whole << QString()
+        << QStringLiteral("The game's folder is missing")
+        << QStringList { notSaved(QStringLiteral("<T>/gone/") + levelCodeFileName,
+                             QStringLiteral("The folder %1 does not exist.")
+                                 .arg(quoted(QStringLiteral("<T>/gone"))),
+                             QString()),
+               notStarted(program,
+                   QStringLiteral("The game's folder %1 does not exist.")
+                       .arg(quoted(QStringLiteral("<T>/gone")))) }
+        << was2222 << was1111;
+    QTest::newRow("no dosbox_zelkor.conf")
+        << QStringLiteral("empty") << atGame << GameLayout::NoGameConfig << QStringLiteral("2222")
+        << QString()
+        << QStringList { notStarted(program,
+               QStringLiteral("The game's file %1 does not exist.")
+                   .arg(quoted(QStringLiteral("<T>/game\\dosbox_zelkor.conf")))) }
+        << now5555 << was1111;
+    QTest::newRow("no level-code file in the game's folder")
+        << QStringLiteral("copy") << atGame << GameLayout::NoLevelCodeFile << QString()
+        << QStringLiteral("No level-code file in the game's folder")
+        << QStringList { notSaved(QStringLiteral("<T>/game/") + levelCodeFileName, noSuchFile,
+                             QString()),
+               notStarted(program,
+                   QStringLiteral("The game's file %1 does not exist.")
+                       .arg(quoted(QStringLiteral("<T>/game\\dosbox_zelkor_vorrisk.conf")))) }
+        << none << was1111;
+}
+
+void TestLaunch::codeReachesTheGameWhereverStarted()
+{
+    QFETCH(QString, start);
+    QFETCH(QByteArray, gamePath);
+    QFETCH(GameLayout, layout);
+    QFETCH(QString, entry);
+    QFETCH(QString, placeholder);
+    QFETCH(QStringList, boxes);
+    QFETCH(QByteArray, gameFile);
+    QFETCH(QByteArray, copyFile);
+
+    Game installation;
+    QVERIFY(installation.writeSettings("DOSBOXFOLDER=<T>/dosbox\n" + gamePath));
+    const QString program = installation.expand(QStringLiteral("<T>/dosbox\\DOSBox.exe"));
+    QVERIFY(installation.placeEmulator(program, Emulator::Runs));
+    const QString copy = installation.folder + QLatin1String("/copy/") + levelCodeFileName;
+    QVERIFY(QDir().mkpath(installation.folder + QLatin1String("/empty")));
+    QVERIFY(QDir().mkpath(installation.folder + QLatin1String("/copy")));
+    QVERIFY(writeBytes(copy, "zelkor 1111\n"));
+    QVERIFY(writeBytes(installation.levelCodeFile(), "zelkor 2222\n"));
+    // DOSBox is given the recorded value, a backslash and the file's name.
+    const QString recorded = installation.expand(QString::fromUtf8(gamePath.mid(5).trimmed()));
+    if (recorded.endsWith(QLatin1Char('/')))
+        QVERIFY(installation.placeGame(recorded));
+    if (layout == GameLayout::NoGameConfig)
+        QVERIFY(QFile::remove(installation.gameFolder + QLatin1Char('/') + gameConfigFileName));
+    if (layout == GameLayout::NoLevelCodeFile)
+        QVERIFY(QFile::remove(installation.levelCodeFile()));
+    const QString startFolder = installation.folder + QLatin1Char('/') + start;
+    QVERIFY(QDir::setCurrent(startFolder));
+    const QStringList startEntries = folderEntries(startFolder);
+    for (QString &box : boxes)
+        box = installation.expand(box);
+
+    Widget window;
+    QVERIFY(showWindow(&window));
+    auto *edit = window.findChild<QLineEdit *>();
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), entry);
+    if (!placeholder.isEmpty())
+        QCOMPARE(edit->placeholderText(), placeholder);
+    QCOMPARE(clickLaunch(&window, QStringLiteral("5555"), QStringLiteral("Launch Anyway")), boxes);
+    QVERIFY(!window.isVisible());
+
+    QCOMPARE(regularFileContent(installation.levelCodeFile()), gameFile);
+    QCOMPARE(regularFileContent(copy), copyFile);
+    if (start != QLatin1String("game"))
+        QCOMPARE(folderEntries(startFolder), startEntries);
+    if (boxes.isEmpty()) {
+        QTRY_VERIFY(QFileInfo::exists(installation.record()));
+        QCOMPARE(installation.startedAs(),
+            expectedStart(installation.folder + QLatin1String("/dosbox"), recorded));
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(installation.startedAs(), QStringList());
+    }
 }
 
 QTEST_MAIN(TestLaunch)
