@@ -16,6 +16,12 @@ start_xvfb
 
 mkdir -p "$work/game" "$work/dosbox" "$work/config/Pellucor"
 printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$work/game/dosbox_zelkor_vorrisk.conf"
+# DOSBox is given the game's folder, a backslash and each file's name: links by those names
+# lead to the game's files.
+printf '[sdl]\n' >"$work/game/dosbox_zelkor.conf"
+for conf in dosbox_zelkor.conf dosbox_zelkor_vorrisk.conf; do
+    ln -s "game/$conf" "$work/game\\$conf"
+done
 cat >"$work/config/Pellucor/TORVANIQ.conf" <<SETTINGS
 [General]
 DOSBOXFOLDER=$work/dosbox
