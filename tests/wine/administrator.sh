@@ -17,7 +17,7 @@ work=$(mktemp -d)
 holder=
 cleanup() {
     [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
-    [ -n "${player[*]:-}" ] && "${player[@]}" wineserver -k 2>/dev/null || true
+    remove_player_prefix
     stop_x11_processes
     rm -rf "$work"
 }
@@ -46,8 +46,15 @@ installer_key='HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ'
     /d 'C:\Program Files (x86)\DOSBox-0.74' /f >/dev/null
 "${player[@]}" wine reg add "$installer_key" /v PATH /t REG_SZ /d 'C:\Program Files (x86)\Zelkor' \
     /f >/dev/null
-# The player's own copy of the program, which the player's Wine can run.
-launcher_command=("${player[@]}" wine "$dosbox_dir/$(basename "$launcher")")
+printf '[sdl]\r\n' >"$game_dir/dosbox_zelkor.conf"
+# The player's own copy of the program on their Desktop, started there: the game's folder comes
+# from the registry.
+profile=$(DISPLAY= "${player[@]}" wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
+desktop=$(DISPLAY= "${player[@]}" winepath -u "$profile\\Desktop" 2>/dev/null)
+[ -n "$profile" ] && [ -n "$desktop" ] || fail "no USERPROFILE in the player's prefix"
+"${player[@]}" mkdir -p "$desktop"
+"${player[@]}" cp "$dosbox_dir/$(basename "$launcher")" "$desktop/"
+launcher_command=("${player[@]}" wine "$desktop/$(basename "$launcher")")
 box_title='Level Code Not Saved'
 could_not='The level code could not be saved in “C:\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”.'
 
@@ -93,7 +100,7 @@ printf 'zelkor 11\n' >"$level_code_file"
 chmod 755 "$game_dir"
 chmod 644 "$level_code_file"
 rm -f "$record"
-start_launcher "$game_dir"
+start_launcher "$desktop"
 enter_code type 77
 click_launch_game
 # The buttons in the box's order: Launch Anyway, Cancel (the default), Save as Administrator;
@@ -113,7 +120,7 @@ close_launcher
 pass "Save as Administrator offered; its failure told; Cancel starts nothing"
 
 echo "a long code reaches the elevated step whole; a longer one is not cut: the player is told"
-start_launcher "$game_dir"
+start_launcher "$desktop"
 # 1,900 characters, with the program's path and the folder, fit on the command line that
 # ShellExecuteExW passes on (2,048); the step runs, and as the same account fails too.
 enter_code paste "$(head -c 1900 /dev/zero | tr '\0' 7)"
@@ -132,7 +139,7 @@ close_launcher
 pass "a long code passed whole; a longer one told, nothing cut"
 
 echo "the same code as the protected file holds: no box, DOSBox starts"
-start_launcher "$game_dir"
+start_launcher "$desktop"
 enter_code type 11
 click_launch_game
 wait_for_launcher
@@ -152,7 +159,7 @@ rm -rf "$virtual_store"
 "${player[@]}" mkdir -p "$virtual_store"
 "${player[@]}" sh -c 'printf "zelkor 22\n" >"$1"' sh "$copy"
 # The protected file holds 11 already; the copy, which the entry shows, does not.
-start_launcher "$game_dir"
+start_launcher "$desktop"
 [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 22 ] || fail "the entry does not hold the copy's code"
 enter_code type 11
 click_launch_game
@@ -163,10 +170,28 @@ wait_for_launcher
 wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
 rm -f "$record"
 "${player[@]}" wineserver -k 2>/dev/null || true
+# A new code the protected file may not take: the box says what the file and the copy hold
+# and which one DOSBox reads (a 64-bit DOSBox: the file); after Launch Anyway the copy holds it.
+start_launcher "$desktop"
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 11 ] || fail "the entry does not hold the copy's code"
+enter_code type VS77
+click_launch_game
+expect_box "$box_title" "shift+Tab shift+Tab space" "$could_not" \
+    'You are not allowed to change the file (permission denied).' \
+    'The file holds the level code “11”. Your own copy of it, “C:\users\' \
+    'VirtualStore\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”, holds the level code “11” and takes the new code if you launch anyway.' \
+    'DOSBox reads the file, not your copy.'
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after Launch Anyway"
+[ "$(cat "$copy")" = 'zelkor VS77' ] || fail "after Launch Anyway the copy holds: $(cat "$copy")"
+[ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the protected file changed"
+wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
+rm -f "$record"
+"${player[@]}" wineserver -k 2>/dev/null || true
 # A copy that cannot take the code is told by its own path, without the button.
 printf 'zelkor 22\n' >"$copy"
 chmod a-w "$copy"
-start_launcher "$game_dir"
+start_launcher "$desktop"
 enter_code type 11
 click_launch_game
 expect_box "$box_title" Escape 'The level code could not be saved in “C:\users\' \
@@ -183,7 +208,7 @@ chown 65534:65534 "$game_dir" "$level_code_file"
 "${player[@]}" wine attrib +r 'C:\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf' \
     >/dev/null 2>&1 || true
 [ ! -w "$level_code_file" ] || chmod a-w "$level_code_file"
-start_launcher "$game_dir"
+start_launcher "$desktop"
 enter_code type 77
 click_launch_game
 expect_box "$box_title" Escape "$could_not" 'The file or its disk is read-only.' \
@@ -202,7 +227,7 @@ for _ in $(seq 100); do
     sleep 0.2
 done
 grep -q locked "$work/lock.log" || fail "the lock was not taken: $(cat "$work/lock.log")"
-start_launcher "$game_dir"
+start_launcher "$desktop"
 enter_code type 77
 click_launch_game
 expect_box "$box_title" Escape "$could_not" 'The file is in use by another program.' \
@@ -232,7 +257,7 @@ click_launch_game
 expect_box "$box_title" Escape "$could_not" 'The disk is full.' 'Launch Anyway   Cancel' \
     '!Save as Administrator'
 close_launcher
-launcher_command=("${player[@]}" wine "$dosbox_dir/$(basename "$launcher")")
+launcher_command=("${player[@]}" wine "$desktop/$(basename "$launcher")")
 pass "full disk: no Save as Administrator"
 
 echo "the store mode takes only the file itself, not a link in its place"

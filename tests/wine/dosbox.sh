@@ -44,16 +44,17 @@ set_game_path() {
         >/dev/null
 }
 
-# play_demo FOLDER CODE: starts the launcher in FOLDER, types CODE and clicks "Launch Game"; the
-# code must be stored there and reach the demo game in DOSBox, whose window is then
-# dosbox_window.
+# play_demo GAME CODE [FOLDER]: starts the launcher in FOLDER (GAME, the recorded game folder,
+# unless given), types CODE and clicks "Launch Game"; the code must be stored in GAME and reach
+# the demo game in DOSBox, whose window is then dosbox_window.
 play_demo() {
     rm -f "$game_dir/drive/LASTCODE.TXT"
-    start_launcher "$1"
+    start_launcher "${3:-$1}"
     type_code_and_launch "$2"
     wait_for_launcher
     [ "$status" = 0 ] || fail "exit status $status after Launch Game"
-    grep -qx "zelkor $2" "$1/dosbox_zelkor_vorrisk.conf" || fail "the code was not stored"
+    tr -d '\r' <"$1/dosbox_zelkor_vorrisk.conf" | grep -qx "zelkor $2" \
+        || fail "the code was not stored"
     dosbox_window=$(timeout 60 xdotool search --sync --onlyvisible --name '^DOSBox' | head -n1) \
         || fail "no DOSBox window appeared"
     wait_for_file "$game_dir/drive/LASTCODE.TXT" 60 \
@@ -87,6 +88,18 @@ pass
 
 echo "a key ends the demo game, which returns to DOS, and DOSBox ends by itself after it"
 end_game
+pass
+
+echo "started outside the game's folder, beside a copy of the file: the game gets the code"
+elsewhere="$drive_c/Elsewhere"
+rm -rf "$elsewhere"
+mkdir -p "$elsewhere"
+printf 'zelkor 1111\r\n' >"$elsewhere/dosbox_zelkor_vorrisk.conf"
+play_demo "$game_dir" FAR77 "$elsewhere"
+end_game
+[ "$(tr -d '\r' <"$elsewhere/dosbox_zelkor_vorrisk.conf")" = 'zelkor 1111' ] \
+    || fail "the copy beside the launcher changed"
+rm -rf "$elsewhere"
 pass
 
 echo "a game folder whose name the ANSI code page (1252) cannot hold: DOSBox gets its short name"

@@ -176,6 +176,10 @@ printf 'zelkor 11\n' >"$level_code_file"
 rm -f "$record"
 start_launcher "$game_dir"
 click_launch_game
+# Buttons: Launch Anyway, Cancel (the default); Launch Anyway is the one before Cancel.
+expect_box "Level Code Not Saved" "shift+Tab space" \
+    'The level code could not be saved in “C:\Brak\Zażółć\dosbox_zelkor_vorrisk.conf”.' \
+    'The folder “C:\Brak\Zażółć” does not exist.'
 expect_box "DOSBox Not Started" Return \
     'DOSBox could not be started from “C:\Program Files (x86)\DOSBox-0.74\DOSBox.exe”.' \
     "The game's folder “C:\Brak\Zażółć” does not exist."

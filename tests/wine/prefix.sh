@@ -24,24 +24,30 @@ prepare_wine_prefix() {
     fi
 }
 
-# prepare_player_prefix: a player without privileges (nobody), with a Wine prefix of their own
-# beside the tests' one; sets player to the command prefix that runs a command as them, on the
-# X server of DISPLAY. Wine as root writes any file, whatever its attributes.
+# prepare_player_prefix: a player without privileges (nobody), with a Wine prefix and a home of
+# their own in a folder of this test run's under the system's temporary folder, which the player
+# can reach whatever folder the tests run from; sets player to the command prefix that runs a
+# command as them, on the X server of DISPLAY, and player_root to that folder, which
+# remove_player_prefix removes. Wine as root writes any file, whatever its attributes.
 prepare_player_prefix() {
-    player_prefix=$WINEPREFIX-player
-    player=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$WINEPREFIX-home"
+    player_root=$(mktemp -d "${TMPDIR:-/tmp}/vorrisk-player.XXXXXX")
+    chmod 755 "$player_root"
+    player_prefix=$player_root/prefix
+    local home=$player_root/home
+    player=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home"
         WINEPREFIX="$player_prefix" WINEDEBUG=-all WINEARCH=win64
         WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY="${DISPLAY:-}")
-    if [ ! -f "$player_prefix/.vorrisk-launcher-ready" ]; then
-        rm -rf "$player_prefix" "$WINEPREFIX-home"
-        mkdir -p "$player_prefix" "$WINEPREFIX-home"
-        chown 65534:65534 "$player_prefix" "$WINEPREFIX-home"
-        DISPLAY= "${player[@]}" wineboot -i >/dev/null 2>&1 || true
-        "${player[@]}" wineserver -w
-        [ -f "$player_prefix/system.reg" ] || {
-            echo "FAIL: wineboot did not make the player's prefix $player_prefix" >&2
-            exit 1
-        }
-        touch "$player_prefix/.vorrisk-launcher-ready"
-    fi
+    mkdir -p "$player_prefix" "$home"
+    chown 65534:65534 "$player_prefix" "$home"
+    "${player[@]}" test -w "$player_prefix" \
+        || fail "the player (nobody) cannot reach $player_root: a folder on its path is closed to other accounts"
+    DISPLAY= "${player[@]}" wineboot -i >/dev/null 2>&1 || true
+    "${player[@]}" wineserver -w
+    [ -f "$player_prefix/system.reg" ] || fail "wineboot did not make the player's prefix $player_prefix"
+}
+
+remove_player_prefix() {
+    [ -n "${player_root:-}" ] || return 0
+    "${player[@]}" wineserver -k 2>/dev/null || true
+    rm -rf "$player_root"
 }
