@@ -52,21 +52,34 @@ dosbox_windows=$("$project_dir/scripts/build-dosbox-windows.sh" | tail -n 1)
     -DLAUNCHER_WINDOWS_DOSBOX="$dosbox_windows/DOSBox.exe"
 run_ctest "$project_dir/build/windows"
 
-echo "== windows, built again elsewhere"
-# The sources, as they are, in another folder, built in another folder: the program must be the
-# same, byte for byte.
-again=$(mktemp -d)
+echo "== from a private folder"
+# The sources, as they are, in a folder that only its owner may enter (as mktemp -d makes it, and
+# many systems a home folder), built there: the Windows program must be the same, byte for byte,
+# and the suites that run a step as another account must pass there too.
+private=$(mktemp -d)
+again=$private/clone
+mkdir "$again"
 (cd "$project_dir" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$again"
-WINDOWS_BUILD_DIR="$again/build" "$again/scripts/build-windows.sh" >"$again.log" 2>&1 \
-    || { tail -n 40 "$again.log"; exit 1; }
+WINDOWS_BUILD_DIR="$again/build/windows" "$again/scripts/build-windows.sh" -DBUILD_TESTING=ON \
+    -DLAUNCHER_WARNINGS_AS_ERRORS=ON -DLAUNCHER_WINDOWS_DOSBOX="$dosbox_windows/DOSBox.exe" \
+    >"$private/build.log" 2>&1 || { tail -n 40 "$private/build.log"; exit 1; }
 first=$(sha256sum <"$project_dir/build/windows/vorrisk-launcher.exe")
-second=$(sha256sum <"$again/build/vorrisk-launcher.exe")
-rm -rf "$again" "$again.log"
+second=$(sha256sum <"$again/build/windows/vorrisk-launcher.exe")
 if [ "$first" != "$second" ]; then
     echo "Two builds of the same sources give different programs: $first, $second" >&2
     exit 1
 fi
 echo "reproducible: 1 passed, 0 failed (SHA-256 ${first%% *})"
+(
+    cmake -S "$again" -B "$again/build/qt6" -DCMAKE_BUILD_TYPE=Debug >"$private/build.log" 2>&1
+    cmake --build "$again/build/qt6" --parallel "$(nproc 2>/dev/null || echo 2)" --target \
+        vorrisk-launcher levelcodetool tst_launch tst_reliability tst_levelcodefile \
+        tst_storecommand >>"$private/build.log" 2>&1 || { tail -n 40 "$private/build.log"; exit 1; }
+)
+(cd "$again/build/qt6" && ctest --output-on-failure --timeout 600 \
+    -R '^(tst_launch|tst_reliability|tst_levelcodefile|tst_storecommand)$')
+(cd "$again/build/windows" && ctest --output-on-failure --timeout 600 -R '^wine_administrator$')
+rm -rf "$private"
 
 echo "== fuzz"
 if echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' \
