@@ -560,7 +560,8 @@ bool asksForExecutionLevel(const QString &program, bool *known)
         return false;
     *known = true;
     bool asks = false;
-    if (const HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
+    // RT_MANIFEST, whichever character set the headers were set to.
+    if (const HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
         const HGLOBAL loaded = LoadResource(module, manifest);
         const char *text = loaded ? static_cast<const char *>(LockResource(loaded)) : nullptr;
         const DWORD size = SizeofResource(module, manifest);
