@@ -45,7 +45,7 @@ enum class FileError
     InUse, // another program holds the file's lock
     KeptChanging, // the file was replaced or changed again and again while it was being opened
     Abandoned, // the wait for a lock was ended: the player closed the window
-    Other
+    Other // the last: the reasons' table (storereasons.h) walks them up to it
 };
 
 enum class FileAccess

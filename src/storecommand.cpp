@@ -1,37 +1,13 @@
 #include "storecommand.h"
 
 #include "levelcodefile.h"
+#include "storereasons.h"
 
 #include <QTextStream>
 
 #include <utility>
 
 const QString storeCommandOption = QStringLiteral("--store-level-code");
-
-namespace {
-
-// The exit status of each reason a file does not hold the code. The statuses are documented
-// for scripts: each keeps its number.
-const std::pair<int, FileError> statuses[] = {
-    { 3, FileError::NotFound },
-    { 4, FileError::NotRegular },
-    { 5, FileError::UnsafeLink },
-    { 6, FileError::Link },
-    { 7, FileError::OtherNames },
-    { 8, FileError::TooLarge },
-    { 9, FileError::PermissionDenied },
-    { 10, FileError::ReadOnly },
-    { 11, FileError::NoRoom },
-    { 12, FileError::SizeLimit },
-    { 13, FileError::InUse },
-    { 14, FileError::KeptChanging },
-    { 15, FileError::Other },
-    { 16, FileError::CannotHoldCode },
-};
-constexpr int noLevelCodeLineStatus = 2;
-constexpr int otherStatus = 15;
-
-} // namespace
 
 bool isStoreCommand(int argc, char *argv[])
 {
@@ -58,23 +34,17 @@ int exitStatusFor(const StoreResult &result)
     if (result.reachesGame())
         return 0;
     if (result.outcome == StoreResult::Outcome::NoLevelCodeLine)
-        return noLevelCodeLineStatus;
-    for (const auto &[status, error] : statuses) {
-        if (error == result.error)
-            return status;
-    }
-    return otherStatus;
+        return storeReason(FileError::None).exitStatus;
+    return storeReason(result.error == FileError::None ? FileError::Other : result.error)
+        .exitStatus;
 }
 
 StoreResult storeResultOf(int exitStatus)
 {
     if (exitStatus == 0)
         return { StoreResult::Outcome::Stored, FileError::None, QString() };
-    if (exitStatus == noLevelCodeLineStatus)
+    const FileError error = storeReasonOf(exitStatus);
+    if (error == FileError::None)
         return { StoreResult::Outcome::NoLevelCodeLine, FileError::None, QString() };
-    for (const auto &[status, error] : statuses) {
-        if (status == exitStatus)
-            return { StoreResult::Outcome::NotStored, error, QString() };
-    }
-    return { StoreResult::Outcome::NotStored, FileError::Other, QString() };
+    return { StoreResult::Outcome::NotStored, error, QString() };
 }

@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "retrywait.h"
 #include "storecommand.h"
+#include "storereasons.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -36,46 +37,6 @@ void warn(QWidget *parent, const QString &title, const QString &text)
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
-}
-
-QString whyNotStored(FileError error)
-{
-    switch (error) {
-    case FileError::None:
-        return Widget::tr("The file has no level-code line to hold the code.");
-    case FileError::NotFound:
-        return Widget::tr("There is no such file.");
-    case FileError::NotRegular:
-        return Widget::tr("It is not a regular file.");
-    case FileError::UnsafeLink:
-        return Widget::tr("It is a link that another account put in a shared folder.");
-    case FileError::Link:
-        return Widget::tr("It is a link, which is not followed with an administrator's rights.");
-    case FileError::OtherNames:
-        return Widget::tr("The file has other names too (hard links), and is not changed with "
-                          "an administrator's rights.");
-    case FileError::CannotHoldCode:
-        return Widget::tr("The file's text encoding cannot hold every character of the level "
-                          "code.");
-    case FileError::TooLarge:
-        return Widget::tr("The file is, or would become, too large to be a level-code file.");
-    case FileError::PermissionDenied:
-        return Widget::tr("You are not allowed to change the file (permission denied).");
-    case FileError::ReadOnly:
-        return Widget::tr("The file or its disk is read-only.");
-    case FileError::NoRoom:
-        return Widget::tr("The disk is full.");
-    case FileError::SizeLimit:
-        return Widget::tr("The file would be larger than this program may write.");
-    case FileError::InUse:
-        return Widget::tr("The file is in use by another program.");
-    case FileError::KeptChanging:
-        return Widget::tr("Another program kept changing the file while it was being saved.");
-    case FileError::Abandoned:
-    case FileError::Other:
-        break;
-    }
-    return Widget::tr("The file could not be written.");
 }
 
 // The code a file holds, as the player is told it.
@@ -260,7 +221,7 @@ QString Widget::whyNotStored(const StoreResult &stored) const
 {
     if (stored.error == FileError::NotFound && !QFileInfo(gameFolder).isDir())
         return tr("The folder %1 does not exist.").arg(fullPath(gameFolder));
-    return ::whyNotStored(stored.error);
+    return storeReason(stored.error).words;
 }
 
 // What the game will read where the game's file did not take the code: the code the file holds

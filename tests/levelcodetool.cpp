@@ -2,6 +2,7 @@
 // tests can do it as another user, under resource limits, in a process that is killed, or under
 // Wine; and holds the file locked as another program might.
 #include "levelcodefile.h"
+#include "storereasons.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,45 +22,6 @@
 #endif
 
 namespace {
-
-const char *errorName(FileError error)
-{
-    switch (error) {
-    case FileError::None:
-        return "none";
-    case FileError::NotFound:
-        return "not found";
-    case FileError::NotRegular:
-        return "not regular";
-    case FileError::UnsafeLink:
-        return "unsafe link";
-    case FileError::Link:
-        return "link";
-    case FileError::OtherNames:
-        return "other names";
-    case FileError::CannotHoldCode:
-        return "cannot hold code";
-    case FileError::TooLarge:
-        return "too large";
-    case FileError::PermissionDenied:
-        return "permission denied";
-    case FileError::ReadOnly:
-        return "read-only";
-    case FileError::NoRoom:
-        return "no room";
-    case FileError::SizeLimit:
-        return "size limit";
-    case FileError::InUse:
-        return "in use";
-    case FileError::KeptChanging:
-        return "kept changing";
-    case FileError::Abandoned:
-        return "abandoned";
-    case FileError::Other:
-        break;
-    }
-    return "other";
-}
 
 const char *outcomeName(StoreResult::Outcome outcome)
 {
@@ -149,7 +111,9 @@ int main(int argc, char *argv[])
     }
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("write")) {
         const StoreResult result = writeCodeToFile(QStringLiteral("."), arguments.at(2));
-        QTextStream(stdout) << outcomeName(result.outcome) << ": " << errorName(result.error)
+        QTextStream(stdout) << outcomeName(result.outcome) << ": "
+                            << (result.error == FileError::None ? "none"
+                                                                : storeReason(result.error).name)
                             << '\n';
         return 0;
     }

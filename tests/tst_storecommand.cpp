@@ -1,6 +1,9 @@
 // The launcher's mode without a window, `vorrisk-launcher --store-level-code FOLDER CODE`, run
 // as the shipped program: what reaches the file, and the exit status of each outcome.
+#include "levelcodefile.h"
 #include "platform.h"
+#include "storecommand.h"
+#include "storereasons.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -176,6 +179,7 @@ class TestStoreCommand : public QObject
     Q_OBJECT
 
 private slots:
+    void everyReasonHasItsOwnRow();
     void store_data();
     void store();
 #ifdef Q_OS_WIN
@@ -186,6 +190,33 @@ private slots:
 
 Q_DECLARE_METATYPE(Setup)
 Q_DECLARE_METATYPE(RunAs)
+
+// Each reason a file does not hold the code has a row of its own: a status, words and a name
+// that no other reason has, and the status read back gives the reason.
+void TestStoreCommand::everyReasonHasItsOwnRow()
+{
+    QSet<int> statuses { 0, storeCommandUsageStatus };
+    QSet<QString> words;
+    QSet<QByteArray> names;
+    for (int value = 0; value <= int(FileError::Other); ++value) {
+        const auto error = FileError(value);
+        if (error == FileError::Abandoned)
+            continue;
+        const StoreReason reason = storeReason(error);
+        QVERIFY2(!statuses.contains(reason.exitStatus), reason.name);
+        QVERIFY2(!reason.words.isEmpty() && !words.contains(reason.words), reason.name);
+        QVERIFY2(!names.contains(reason.name), reason.name);
+        statuses.insert(reason.exitStatus);
+        words.insert(reason.words);
+        names.insert(reason.name);
+        QCOMPARE(storeReasonOf(reason.exitStatus), error);
+        const StoreResult result { error == FileError::None ? StoreResult::Outcome::NoLevelCodeLine
+                                                            : StoreResult::Outcome::NotStored,
+            error, QString() };
+        QCOMPARE(exitStatusFor(result), reason.exitStatus);
+        QCOMPARE(storeResultOf(reason.exitStatus).error, error);
+    }
+}
 
 void TestStoreCommand::store_data()
 {
