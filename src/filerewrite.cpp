@@ -80,6 +80,9 @@ FileRewrite::FileRewrite(qint64 maxSize)
 FileError FileRewrite::open(const QString &path, LinkRule rule)
 {
     FileError error = openUnder(rule, &file, path, FileAccess::ReadWriteLocked, &location);
+    // What a launcher killed during an earlier store left beside the file goes now.
+    if (error == FileError::None)
+        removeLeftovers(location);
     if (error == FileError::None)
         error = readWhole(&file, maxSize, &old);
     if (error != FileError::None)
@@ -87,7 +90,7 @@ FileError FileRewrite::open(const QString &path, LinkRule rule)
     return error;
 }
 
-FileError FileRewrite::replaceContent(const QByteArray &content)
+FileError FileRewrite::replaceContent(const QByteArray &content, const QByteArray &filler)
 {
     // A file with more than one name is one file: a replacement would part its names.
     const Strategy strategy = hasOtherNames(file) ? Strategy::InPlace : Strategy::Replace;
@@ -101,7 +104,7 @@ FileError FileRewrite::replaceContent(const QByteArray &content)
         [[fallthrough]];
     }
     case Strategy::InPlace:
-        return writeInPlace(content);
+        return writeInPlace(content, filler);
     }
     return FileError::Other;
 }
@@ -156,35 +159,59 @@ FileRewrite::Failure FileRewrite::replace(const QByteArray &content)
     return { Stage::PutInPlace, error };
 }
 
-// Makes sure the new content fits before any old byte changes, so that a full disk or a size
-// limit stops the write while the file is as it was: the file first grows to its new size with
-// the new content's tail, and is cut back to its old size if that fails; or else the last byte
-// to be overwritten is written again as it is. Then the rest is overwritten and the file cut to
-// its new length.
-FileError FileRewrite::writeInPlace(const QByteArray &content)
+// One write changes the file from old to new: a size limit is checked and the room for a larger
+// file set aside first, without changing what it holds, so that they stop the write before it
+// starts; and a smaller content of up to atomicWriteSize is filled up to the old size, so that
+// no cut follows the write. (A larger file is cut after the write, and a larger file that grows
+// where the system cannot set room aside grows first with its new end: see growTailFirst().)
+FileError FileRewrite::writeInPlace(const QByteArray &content, const QByteArray &filler)
+{
+    const qint64 oldSize = old.size();
+    QByteArray data = content;
+    const qint64 missing = oldSize - data.size();
+    if (missing > 0 && oldSize <= atomicWriteSize && !filler.isEmpty()
+        && missing % filler.size() == 0) {
+        data += filler.repeated(int(missing / filler.size()));
+    }
+    const qint64 newSize = data.size();
+    bool reserved = false;
+    FileError error = reserveSpace(&file, newSize, &reserved);
+    if (error != FileError::None)
+        return error;
+    if (newSize > oldSize && !reserved && newSize > atomicWriteSize)
+        return growTailFirst(data);
+    error = writeAt(&file, 0, data.constData(), newSize);
+    if (error != FileError::None) {
+        // Whatever part of the write was made is undone.
+        writeAt(&file, 0, old.constData(), oldSize);
+        resizeFile(&file, oldSize);
+        return error;
+    }
+    if (newSize < oldSize)
+        error = resizeFile(&file, newSize);
+    if (error == FileError::None)
+        error = flushToDisk(&file);
+    return error;
+}
+
+// Where no room can be set aside: the file first grows to its new size with the new content's
+// end, and is cut back to its old size if that fails, so that a full disk stops the rewrite
+// before any old byte changes; then its beginning is overwritten. A process killed in between
+// leaves the old beginning before the new end.
+FileError FileRewrite::growTailFirst(const QByteArray &content)
 {
     const qint64 oldSize = old.size();
     const qint64 newSize = content.size();
-    const qint64 head = qMin(oldSize, newSize);
-    FileError error = FileError::None;
-    if (newSize > oldSize) {
-        error = resizeFile(&file, newSize);
-        if (error == FileError::None)
-            error = writeAt(&file, oldSize, content.constData() + oldSize, newSize - oldSize);
-        if (error == FileError::None)
-            error = flushToDisk(&file);
-        if (error != FileError::None) {
-            resizeFile(&file, oldSize);
-            return error;
-        }
-    } else if (head > 0) {
-        error = writeAt(&file, head - 1, old.constData() + head - 1, 1);
-        if (error != FileError::None)
-            return error;
+    FileError error = resizeFile(&file, newSize);
+    if (error == FileError::None)
+        error = writeAt(&file, oldSize, content.constData() + oldSize, newSize - oldSize);
+    if (error == FileError::None)
+        error = flushToDisk(&file);
+    if (error != FileError::None) {
+        resizeFile(&file, oldSize);
+        return error;
     }
-    error = writeAt(&file, 0, content.constData(), head);
-    if (error == FileError::None && newSize < oldSize)
-        error = resizeFile(&file, newSize);
+    error = writeAt(&file, 0, content.constData(), oldSize);
     if (error == FileError::None)
         error = flushToDisk(&file);
     return error;

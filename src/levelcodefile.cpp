@@ -213,7 +213,9 @@ StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
         + encodeText(rewritten(decoded.text, code, &replaced), decoded.encoding);
     if (content.size() > maxLevelCodeFileSize)
         return notStored(FileError::TooLarge, &old, code);
-    const FileError error = file.replaceContent(content);
+    // An empty line at the end means nothing to DOSBox or to the rules here.
+    const FileError error
+        = file.replaceContent(content, encodeText(QStringLiteral("\n"), decoded.encoding));
     if (error != FileError::None)
         return notStored(error, &old, code);
     if (!replaced)

@@ -11,10 +11,11 @@ extern const QString levelCodeFileName;
 QString levelCodeFilePath(const QString &folder);
 
 // A larger file is no level-code file (those are DOSBox configurations of a few KiB): it reads
-// as no code and is left alone, and no rewrite makes one. A code longer than maxCodeLength
-// reads as no code.
-constexpr qint64 maxLevelCodeFileSize = 64 * 1024 * 1024;
-constexpr int maxCodeLength = 64 * 1024;
+// as no code and is left alone, and no rewrite makes one.
+constexpr qint64 maxLevelCodeFileSize = 1024 * 1024;
+// The one limit on a code's length: a longer one reads as no code, and the entry and the store
+// mode refuse it whole.
+constexpr int maxCodeLength = 32767;
 
 // How storing a new code went.
 struct StoreResult

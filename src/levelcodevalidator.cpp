@@ -1,5 +1,7 @@
 #include "levelcodevalidator.h"
 
+#include "levelcodefile.h"
+
 LevelCodeValidator::LevelCodeValidator(QObject *parent)
     : QValidator(parent)
 { }
@@ -14,6 +16,10 @@ QValidator::State LevelCodeValidator::validate(QString &input, int &position) co
             word += input.at(i);
         else if (i < cursor)
             --position;
+    }
+    if (word.size() > maxCodeLength) {
+        emit tooLong();
+        return Invalid;
     }
     input = word;
     return Acceptable;

@@ -13,7 +13,9 @@ int main(int argc, char *argv[])
         // Qt takes none of the arguments as its own options: a level code may look like one.
         int qtArgumentCount = 1;
         QCoreApplication app(qtArgumentCount, argv);
-        return runStoreCommand(programArguments(argc, argv));
+        bool allText = false;
+        const QStringList arguments = programArguments(argc, argv, &allText);
+        return runStoreCommand(arguments, allText);
     }
 
     QApplication app(argc, argv);

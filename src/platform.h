@@ -112,8 +112,31 @@ FileError openRegularFile(QFile *file, const QString &path, FileAccess access,
 
 // Makes a new, empty file beside the one at location, under a name of its own, and opens it
 // for writing; newLocation receives where it is. It is removed by removeFile() unless it takes
-// the old one's place.
+// the old one's place. While it is open it is held so that removeLeftovers() leaves it alone;
+// where the system can, it goes by itself with a process that is killed meanwhile.
 FileError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation);
+
+// Whether name is one that createFileBeside() gives a file beside fileName: fileName, a dot,
+// and one to seven digits or small letters.
+inline bool isNameBeside(QStringView fileName, QStringView name)
+{
+    if (name.size() < fileName.size() + 2 || name.size() > fileName.size() + 8
+        || !name.startsWith(fileName) || name.at(fileName.size()) != QLatin1Char('.')) {
+        return false;
+    }
+    for (const QChar c : name.mid(fileName.size() + 1)) {
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            && !(c >= QLatin1Char('a') && c <= QLatin1Char('z'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Removes the files beside the one at location that createFileBeside() made for a launcher that
+// was killed before it could remove them: regular files of that naming that no running launcher
+// holds. Nothing else in the folder is touched.
+void removeLeftovers(const FileLocation &location);
 
 // Puts the complete new file (open as newFile, at newLocation) in the place of the old one
 // (open as old, at location), closing both: the old one keeps its name, and on Windows its
@@ -132,6 +155,11 @@ FileError writeSomeAt(
 
 // Grows or cuts the file to size, directly through the system.
 FileError resizeFile(QFileDevice *file, qint64 size);
+
+// Makes sure that the file may grow to size: a limit on the size of the files this program may
+// write is checked (SizeLimit), and where the system can, room on the disk is set aside without
+// changing what the file holds (*reserved; NoRoom where there is none).
+FileError reserveSpace(QFileDevice *file, qint64 size, bool *reserved);
 
 // Waits until the system has the file's data on disk.
 FileError flushToDisk(QFileDevice *file);
@@ -154,8 +182,10 @@ FileError lastSystemError();
 
 // The program's arguments as they were given, the program's name first: on Windows the wide
 // command line split by the system's rules, which main()'s arguments in the ANSI code page
-// would not keep whole.
-QStringList programArguments(int argc, char *argv[]);
+// would not keep whole. *allText is false where an argument after the program's name is not
+// text in the system's encoding (on Linux, bytes that are not UTF-8), which the list could not
+// hold unchanged.
+QStringList programArguments(int argc, char *argv[], bool *allText);
 
 // Where Windows keeps the player's copies of files in folder that a program without a manifest
 // (as a 32-bit DOSBox) wrote while virtualized: such a program reads those copies instead. Empty

@@ -15,8 +15,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
@@ -174,22 +176,30 @@ int enter(int folder, const char *name)
 
 // Follows path part by part to where the file itself is: what *entry describes, in at. Every
 // link on the way, to a folder or to the file, is checked by mayFollow() before it is followed;
-// under LinkRule::FileItself, a link in the file's own place is not followed at all. A link
-// that leads to nothing is no regular file.
+// under LinkRule::FileItself, a link in the file's own place is not followed at all. A link in
+// the file's place that leads to nothing is no regular file; any other missing folder or file
+// is not found, however the path is reached.
 FileError resolve(const QByteArray &path, LinkRule rule, FileLocation::Data *at, struct stat *entry)
 {
     int folder = enter(AT_FDCWD, path.startsWith('/') ? "/" : ".");
     QList<QByteArray> parts = partsOf(path);
+    // How many of the parts still to follow are the path's own, not a link's target: they
+    // are the last ones.
+    int ownParts = parts.size();
+    bool ownPart = true;
     int links = 0;
     while (folder >= 0 && !parts.isEmpty()) {
+        ownPart = parts.size() <= ownParts;
+        if (ownPart)
+            --ownParts;
         const QByteArray name = parts.takeFirst();
         if (name == "..") {
             folder = enter(folder, "..");
             continue;
         }
         if (fstatat(folder, name.constData(), entry, AT_SYMLINK_NOFOLLOW) != 0) {
-            const FileError error
-                = links > 0 && errno == ENOENT ? FileError::NotRegular : lastSystemError();
+            const bool linkToNothing = !ownPart && parts.isEmpty() && errno == ENOENT;
+            const FileError error = linkToNothing ? FileError::NotRegular : lastSystemError();
             close(folder);
             return error;
         }
@@ -221,7 +231,7 @@ FileError resolve(const QByteArray &path, LinkRule rule, FileLocation::Data *at,
         folder = enter(folder, name.constData());
     }
     if (folder < 0)
-        return links > 0 && errno == ENOENT ? FileError::NotRegular : lastSystemError();
+        return lastSystemError();
     // The path named a folder, not a file.
     close(folder);
     return FileError::NotRegular;
@@ -337,7 +347,9 @@ QByteArray makeNameBeside(const FileLocation::Data &location, MakeAt makeAt)
 } // namespace
 
 // Where the system allows it, the new file has no name until it takes the old one's place, so
-// that a launcher that is killed meanwhile leaves nothing behind.
+// that a launcher that is killed meanwhile leaves nothing behind; elsewhere (NTFS and exFAT
+// through FUSE) it has one, which the next store removes if the launcher was killed. Either way
+// the file is locked from the start, so that no other launcher takes it for a leftover.
 FileError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation)
 {
     auto at = std::make_unique<FileLocation::Data>();
@@ -349,12 +361,31 @@ FileError createFileBeside(const FileLocation &location, QFile *file, FileLocati
     fd = openat(at->folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return lastSystemError();
+    if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
+        const FileError error = lastSystemError();
+        close(fd);
+        return error;
+    }
 #endif
     if (fd < 0) {
         at->name = makeNameBeside(*location.d, [&](const QByteArray &name) {
             fd = openat(at->folder, name.constData(),
                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-            return fd >= 0;
+            if (fd < 0)
+                return false;
+            // Another launcher may have taken it for a leftover before it was locked: then
+            // another name is tried.
+            FileLocation::Data made;
+            made.folder = at->folder;
+            made.name = name;
+            const bool held = flock(fd, LOCK_EX) == 0 && stillNamed(made, fd);
+            made.folder = -1;
+            if (held)
+                return true;
+            close(fd);
+            fd = -1;
+            errno = EEXIST;
+            return false;
         });
         if (fd < 0)
             return lastSystemError();
@@ -406,6 +437,38 @@ void removeFile(QFile *file, const FileLocation &location)
         unlinkat(location.d->folder, location.d->name.constData(), 0);
 }
 
+void removeLeftovers(const FileLocation &location)
+{
+    const int listed = openat(location.d->folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *folder = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!folder) {
+        if (listed >= 0)
+            close(listed);
+        return;
+    }
+    // Names compared byte for byte, whatever their encoding.
+    const QString fileName = QString::fromLatin1(location.d->name);
+    while (const dirent *entry = readdir(folder)) {
+        if (!isNameBeside(fileName, QString::fromLatin1(entry->d_name)))
+            continue;
+        FileLocation::Data leftover;
+        leftover.folder = location.d->folder;
+        leftover.name = entry->d_name;
+        struct stat named;
+        if (fstatat(leftover.folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(named.st_mode)) {
+            const int fd = openExisting(leftover, named, false);
+            // A launcher that still writes it holds its lock.
+            if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(leftover, fd))
+                unlinkat(leftover.folder, entry->d_name, 0);
+            if (fd >= 0)
+                close(fd);
+        }
+        leftover.folder = -1;
+    }
+    closedir(folder);
+}
+
 FileError writeSomeAt(
     QFileDevice *file, qint64 offset, const char *data, qint64 size, qint64 *written)
 {
@@ -424,6 +487,33 @@ FileError resizeFile(QFileDevice *file, qint64 size)
         result = ftruncate(file->handle(), off_t(size));
     while (result != 0 && errno == EINTR);
     return result == 0 ? FileError::None : lastSystemError();
+}
+
+FileError reserveSpace(QFileDevice *file, qint64 size, bool *reserved)
+{
+    *reserved = false;
+    rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && rlim_t(size) > limit.rlim_cur) {
+        return FileError::SizeLimit;
+    }
+#ifdef Q_OS_LINUX
+    if (size <= 0)
+        return FileError::None;
+    int result;
+    do
+        result = fallocate(file->handle(), FALLOC_FL_KEEP_SIZE, 0, off_t(size));
+    while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        *reserved = true;
+        return FileError::None;
+    }
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return lastSystemError();
+#else
+    Q_UNUSED(file)
+#endif
+    return FileError::None;
 }
 
 FileError flushToDisk(QFileDevice *file)
@@ -538,11 +628,15 @@ FileError lastSystemError()
     }
 }
 
-QStringList programArguments(int argc, char *argv[])
+QStringList programArguments(int argc, char *argv[], bool *allText)
 {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
+    *allText = true;
+    for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
+        // The program's own name is not used.
+        *allText = *allText && (i == 0 || arguments.last().toLocal8Bit() == QByteArray(argv[i]));
+    }
     return arguments;
 }
 

@@ -307,18 +307,39 @@ FileError openRegularFile(
     return FileError::KeptChanging;
 }
 
+namespace {
+
+bool markForDeletion(HANDLE handle, bool deleted)
+{
+    FILE_DISPOSITION_INFO disposition {};
+    disposition.DeleteFile = deleted;
+    return SetFileInformationByHandle(
+        handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+} // namespace
+
+// The new file is marked for deletion from the start: the system deletes it when its handle
+// closes, also when the launcher is killed, until keepFile() takes the mark back just before it
+// takes the old one's place. (FILE_FLAG_DELETE_ON_CLOSE could not be taken back.)
 FileError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = location.d->path + QLatin1Char('.')
             + QString::number(QRandomGenerator::global()->generate(), 36);
         // It is to take the old file's access list: it may change its own.
-        const HANDLE handle
-            = openHandle(path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC, CREATE_NEW);
+        const HANDLE handle = openHandle(
+            path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC | DELETE, CREATE_NEW);
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
             return lastSystemError();
+        }
+        if (!markForDeletion(handle, true)) {
+            const FileError error = lastSystemError();
+            CloseHandle(handle);
+            DeleteFileW(wide(path));
+            return error;
         }
         newLocation->d->path = path;
         const FileError adopted = adopt(file, handle, QIODevice::WriteOnly);
@@ -338,13 +359,19 @@ FileError createFileBeside(const FileLocation &location, QFile *file, FileLocati
 FileError replaceFile(
     QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation)
 {
-    newFile->close();
+    if (!markForDeletion(nativeHandle(*newFile), false))
+        return lastSystemError();
     old->close();
-    if (MoveFileExW(wide(newLocation.d->path), wide(location.d->path),
-            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // The new file stays open until it has the old one's name: no other launcher takes it for a
+    // leftover meanwhile.
+    const bool moved = MoveFileExW(wide(newLocation.d->path), wide(location.d->path),
+        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    const FileError error = moved ? FileError::None : lastSystemError();
+    if (!moved)
+        markForDeletion(nativeHandle(*newFile), true);
+    newFile->close();
+    if (moved)
         return FileError::None;
-    }
-    const FileError error = lastSystemError();
     FileLocation again;
     const FileError reopened
         = openRegularFile(old, location.d->path, FileAccess::ReadWriteLocked, &again);
@@ -356,6 +383,33 @@ void removeFile(QFile *file, const FileLocation &location)
     file->close();
     if (location.isValid())
         DeleteFileW(wide(location.d->path));
+}
+
+// A leftover that no launcher holds open can be opened without sharing; it is then deleted as
+// its handle closes. A reparse point is opened as itself, never followed.
+void removeLeftovers(const FileLocation &location)
+{
+    const QString path = location.d->path;
+    const int slash = path.lastIndexOf(QLatin1Char('\\'));
+    const QString folder = path.left(slash + 1);
+    const QString fileName = path.mid(slash + 1);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(wide(path + QLatin1String(".*")), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const QString name = QString::fromWCharArray(found.cFileName);
+        if (!isNameBeside(fileName, name)
+            || (found.dwFileAttributes
+                & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+            continue;
+        }
+        const HANDLE leftover = CreateFileW(wide(folder + name), DELETE, 0, nullptr, OPEN_EXISTING,
+            FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (leftover != INVALID_HANDLE_VALUE)
+            CloseHandle(leftover);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 FileError writeSomeAt(
@@ -377,6 +431,17 @@ FileError resizeFile(QFileDevice *file, qint64 size)
     end.QuadPart = size;
     if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))
         return lastSystemError();
+    return FileError::None;
+}
+
+FileError reserveSpace(QFileDevice *file, qint64 size, bool *reserved)
+{
+    FILE_ALLOCATION_INFO allocation {};
+    allocation.AllocationSize.QuadPart = size;
+    *reserved = SetFileInformationByHandle(
+        nativeHandle(*file), FileAllocationInfo, &allocation, sizeof allocation);
+    if (!*reserved && GetLastError() == ERROR_DISK_FULL)
+        return FileError::NoRoom;
     return FileError::None;
 }
 
@@ -508,8 +573,9 @@ FileError lastSystemError()
     }
 }
 
-QStringList programArguments(int, char *[])
+QStringList programArguments(int, char *[], bool *allText)
 {
+    *allText = true;
     int count = 0;
     wchar_t **split = CommandLineToArgvW(GetCommandLineW(), &count);
     QStringList arguments;

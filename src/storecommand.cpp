@@ -3,6 +3,7 @@
 #include "levelcodefile.h"
 #include "storereasons.h"
 
+#include <QDir>
 #include <QTextStream>
 
 #include <utility>
@@ -19,14 +20,35 @@ QStringList storeCommandArguments(const QString &folder, const QString &code)
     return { storeCommandOption, folder, code };
 }
 
-int runStoreCommand(const QStringList &arguments)
+int runStoreCommand(const QStringList &arguments, bool allText)
 {
+    QTextStream errors(stderr);
     if (arguments.size() != 4 || arguments.at(2).isEmpty()) {
-        QTextStream(stderr) << "usage: " << arguments.value(0) << ' ' << storeCommandOption
-                            << " FOLDER CODE\n";
+        errors << "usage: " << arguments.value(0) << ' ' << storeCommandOption << " FOLDER CODE\n";
         return storeCommandUsageStatus;
     }
-    return exitStatusFor(writeCodeToFile(arguments.at(2), arguments.at(3), LinkRule::FileItself));
+    // A code is stored as given or not at all: never with its bytes replaced, never cut.
+    if (!allText) {
+        errors << "The folder or the level code is not text in this system's encoding; nothing "
+                  "was stored.\n";
+        return storeCommandUsageStatus;
+    }
+    if (arguments.at(3).size() > maxCodeLength) {
+        errors << "The level code is longer than " << maxCodeLength
+               << " characters; nothing was stored.\n";
+        return storeCommandUsageStatus;
+    }
+    const QString &folder = arguments.at(2);
+    const StoreResult result = writeCodeToFile(folder, arguments.at(3), LinkRule::FileItself);
+    const int status = exitStatusFor(result);
+    if (status != 0) {
+        const FileError reason = result.outcome == StoreResult::Outcome::NoLevelCodeLine
+            ? FileError::None
+            : result.error;
+        errors << QDir::toNativeSeparators(levelCodeFilePath(folder)) << ": "
+               << storeReason(reason).words << '\n';
+    }
+    return status;
 }
 
 int exitStatusFor(const StoreResult &result)

@@ -18,8 +18,9 @@ constexpr int storeCommandUsageStatus = 1;
 // Whether main()'s arguments ask for the mode: its option, in ASCII, comes first.
 bool isStoreCommand(int argc, char *argv[]);
 QStringList storeCommandArguments(const QString &folder, const QString &code);
-// Runs the mode with the program's arguments (the program's name first); the exit status.
-int runStoreCommand(const QStringList &arguments);
+// Runs the mode with the program's arguments (the program's name first), which must all be
+// text; the exit status. A failure is told on standard error, in one line.
+int runStoreCommand(const QStringList &arguments, bool allText = true);
 
 // 0 where the file holds the code; else a status of its own for each reason it does not.
 int exitStatusFor(const StoreResult &result);

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStyle>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,6 +65,8 @@ QString missingConfiguration(const QStringList &dosboxArguments)
 Widget::Widget(QWidget *parent)
     : QWidget(parent)
 {
+    // The window sets no title; screen readers still name it.
+    setAccessibleName(tr("Vorrisk Launcher"));
     codeLabel.setText(tr("Enter Vorrisk Level Code:"));
     const Installation installation = readInstallation();
     gameFolder = levelCodeFolder(installation);
@@ -76,9 +79,17 @@ Widget::Widget(QWidget *parent)
         stored = readStoredCode(copyFolder);
     if (stored.error == FileError::NotFound)
         stored = readStoredCode(gameFolder);
-    // The entry takes a stored code whole, however long it is.
-    codeEdit.setMaxLength(qMax(codeEdit.maxLength(), int(stored.code.size())));
-    codeEdit.setValidator(new LevelCodeValidator(&codeEdit));
+    // One character more than a code may have, so that a longer paste reaches the validator,
+    // which refuses it whole, rather than being cut to fit.
+    codeEdit.setMaxLength(maxCodeLength + 1);
+    auto *validator = new LevelCodeValidator(&codeEdit);
+    codeEdit.setValidator(validator);
+    connect(validator, &LevelCodeValidator::tooLong, this, [this] {
+        QToolTip::showText(codeEdit.mapToGlobal(QPoint(0, codeEdit.height())),
+            tr("A level code has at most %L1 characters: the longer text was not taken.")
+                .arg(maxCodeLength),
+            &codeEdit);
+    });
     codeEdit.setText(stored.code);
     if (stored.error == FileError::NotFound && !gameFolderRecorded)
         codeEdit.setPlaceholderText(tr("No level-code file in this folder"));

@@ -148,7 +148,11 @@ inline QStringList programCommand(const QString &program, const QString &folder,
     Q_UNUSED(runAs)
     Q_UNUSED(skipped)
 #endif
+    // Always this build's program: a copy that another build left (in the system's temporary
+    // folder, beside a test's own) is replaced; the same one is kept, as it may be starting.
     const QString copy = QFileInfo(folder).dir().filePath(QFileInfo(program).fileName());
+    if (readBytes(copy) != readBytes(program))
+        QFile::remove(copy);
     if (!QFileInfo::exists(copy) && !QFile::copy(program, copy)) {
         *error = "cannot copy " + QFile::encodeName(program) + " to " + QFile::encodeName(copy);
         return {};

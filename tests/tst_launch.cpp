@@ -598,7 +598,7 @@ bool fifo(const Game &game)
 QByteArray manyLevelCodeLines()
 {
     QByteArray lines;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 100000; ++i)
         lines += "zelkor 1\n";
     return lines;
 }
@@ -696,7 +696,7 @@ void TestLaunch::codeNotStored()
         holder.setWorkingDirectory(installation.gameFolder);
         holder.start(
             QStringLiteral(LEVELCODETOOL), { QStringLiteral("lock"), QStringLiteral("60") });
-        QVERIFY(holder.waitForReadyRead(10000));
+        QVERIFY(holder.waitForReadyRead(30000));
     }
 
     Widget window;
@@ -754,7 +754,7 @@ void TestLaunch::closeDuringTheLockWait()
     QProcess holder;
     holder.setWorkingDirectory(installation.gameFolder);
     holder.start(QStringLiteral(LEVELCODETOOL), { QStringLiteral("lock"), QStringLiteral("60") });
-    QVERIFY(holder.waitForReadyRead(10000));
+    QVERIFY(holder.waitForReadyRead(30000));
 
     Widget window;
     QVERIFY(showWindow(&window));

@@ -553,11 +553,13 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     const RunAs player = RunAs::Unprivileged;
     const QByteArray plain("  zelkor 5\n");
     const QByteArray rewritten("zelkor 77\n");
+    // Written in place, the file keeps its size: a line end fills it up.
+    const QByteArray inPlace("zelkor 77\n\n");
     const QString five = QStringLiteral("5");
     const QByteArray stored("stored: none");
 
     QTest::newRow("crlf") << readWriteFile() << false << player << QByteArray("a\r\nzelkor 5\r\n")
-                          << five << QByteArray("a\nzelkor 77\n") << stored;
+                          << five << QByteArray("a\nzelkor 77\n\n") << stored;
     QTest::newRow("utf-8 byte-order mark")
         << readWriteFile() << false << player << QByteArray("\xEF\xBB\xBFzelkor 5\n") << five
         << QByteArray("\xEF\xBB\xBFzelkor 77\n") << stored;
@@ -581,7 +583,7 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
         << false << player << QByteArray() << QString() << QByteArray()
         << QByteArray("not stored: not found");
     QTest::newRow("symlink followed, kept")
-        << linkOwnedBy(0) << false << player << plain << five << rewritten << stored;
+        << linkOwnedBy(0) << false << player << plain << five << inPlace << stored;
     QTest::newRow("read-only file") << fileWith(readOnlyForAll) << false << player << plain << five
                                     << plain << QByteArray("not stored: permission denied");
     QTest::newRow("unreadable file left untouched")
@@ -590,10 +592,10 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     QTest::newRow("permissions kept") << fileWith(ownerReadsAndWritesGroupReads) << false
                                       << RunAs::Caller << plain << five << rewritten << stored;
     QTest::newRow("folder takes no new file: written in place")
-        << then(readWriteFile(), folderTakesNoFile) << false << player << plain << five << rewritten
+        << then(readWriteFile(), folderTakesNoFile) << false << player << plain << five << inPlace
         << stored;
     QTest::newRow("sticky folder, another's file: written in place") << then(readWriteFile(),
-        stickyFolder) << true << player << plain << five << rewritten << stored;
+        stickyFolder) << true << player << plain << five << inPlace << stored;
     QTest::newRow("rewritten by root: owner kept")
         << then(readWriteFile(), playerOwned) << true << RunAs::Caller << plain << five << rewritten
         << stored;
@@ -635,14 +637,14 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
         << plain << five << rewritten << stored;
     QTest::newRow("second name: written in place")
         << then(then(readWriteFile(), playerOwned), secondName) << true << player << plain << five
-        << rewritten << stored;
+        << inPlace << stored;
     QTest::newRow("sparse 100 GB: too large")
         << Layout(sparse100GB) << false << player << QByteArray() << QString() << QByteArray()
         << QByteArray("not stored: too large");
     QTest::newRow("folder name not valid UTF-8")
-        << Layout(nonUtf8Folder) << false << player << plain << five << rewritten << stored;
+        << Layout(nonUtf8Folder) << false << player << plain << five << inPlace << stored;
     QTest::newRow("link into a folder whose name is not valid UTF-8")
-        << Layout(linkIntoNonUtf8Folder) << false << player << plain << five << rewritten << stored;
+        << Layout(linkIntoNonUtf8Folder) << false << player << plain << five << inPlace << stored;
 }
 
 // Every row reads and rewrites in a process of its own, most as a player without privileges,
@@ -781,8 +783,9 @@ void TestLevelCodeFile::linkSwappedDuringRewrite()
     const QString folder = openFolder(root);
     const QString target = folder + QLatin1String("/real.conf");
     const QString victim = folder + QLatin1String("/victim");
-    // Large enough that the rewrite's text work outlasts the swap.
-    const QByteArray content = levelCodeFile(200000);
+    // Large enough, within the size of a level-code file, that the rewrite's text work
+    // outlasts the swap.
+    const QByteArray content = levelCodeFile(45000);
     const QByteArray victimContent("echo the player's own file\n");
     for (const auto &[path, bytes] : { std::pair { target, content }, { victim, victimContent } }) {
         QVERIFY(writeBytes(path, bytes));

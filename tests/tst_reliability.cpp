@@ -1,9 +1,11 @@
 #include "levelcodefile.h"
 #include "testsupport.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -22,6 +24,14 @@ QByteArray simplifiedFileOfSize(int size)
 {
     const QByteArray head("[autoexec]\nzelkor 12\nrem ");
     return head + QByteArray(size - head.size() - 1, 'x') + '\n';
+}
+
+// Whether file is expected, or expected followed by the line ends that a rewrite in place adds
+// to keep the file's size.
+bool isWithFiller(const QByteArray &file, const QByteArray &expected)
+{
+    return file.startsWith(expected)
+        && file.mid(expected.size()).count('\n') == file.size() - expected.size();
 }
 
 // The bytes that are not whitespace to QString::simplified() when read as Latin-1.
@@ -66,6 +76,8 @@ class TestReliability : public QObject
 private slots:
     void interruptedRewrite_data();
     void interruptedRewrite();
+    void killedAtRandom_data();
+    void killedAtRandom();
     void fullDisk_data();
     void fullDisk();
     void concurrentRewrites_data();
@@ -74,7 +86,8 @@ private slots:
     void badInput();
 
 private:
-    const QByteArray large = levelCodeFile(200000);
+    // The largest a level-code file may be is 1 MiB; this is a little less.
+    const QByteArray large = levelCodeFile(45000);
     const QByteArray realSize = levelCodeFile(120);
 };
 
@@ -83,7 +96,9 @@ void TestReliability::interruptedRewrite_data()
     // How far into the bytes that change writing stops, and whether the process dies there
     // (SIGXFSZ) or the write fails (EFBIG, as on a full disk) and the process goes on; whether
     // the folder takes no new file, so that the file is written in place; and whether the
-    // rewrite makes the file larger (a long code in a file that is already simplified).
+    // rewrite makes the file larger (a long code in a file that is already simplified). Written
+    // in place, the file is not touched at all where the limit would stop the write: nothing
+    // dies, and the rewrite says why.
     QTest::addColumn<double>("share");
     QTest::addColumn<bool>("dies");
     QTest::addColumn<bool>("inPlace");
@@ -148,17 +163,197 @@ void TestReliability::interruptedRewrite()
     const ToolRun interrupted = runLevelCodeTool(folder, write, runAs, wrapper);
     if (!interrupted.skipped.isEmpty())
         QSKIP(qPrintable(interrupted.skipped));
-    QVERIFY2(dies ? interrupted.finished && interrupted.crashed : interrupted.succeeded(),
+    const bool died = dies && !inPlace;
+    QVERIFY2(died ? interrupted.finished && interrupted.crashed : interrupted.succeeded(),
         interrupted.errors.constData());
-    if (!dies)
+    if (!died)
         QCOMPARE(interrupted.output, QByteArray("not stored: size limit\n"));
     QCOMPARE(readBytes(file), before);
     QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
 
     const ToolRun next = runLevelCodeTool(folder, write, runAs);
     QVERIFY2(next.succeeded(), next.errors.constData());
-    QCOMPARE(readBytes(file), rewritten);
+    if (inPlace)
+        QVERIFY(isWithFiller(readBytes(file), rewritten));
+    else
+        QCOMPARE(readBytes(file), rewritten);
     QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
+}
+
+namespace {
+
+// A small NTFS file system (ntfs-3g, through FUSE) mounted at a folder while it lives, with the
+// owners and permissions that are set on it kept: a file system without unnamed files, where
+// games copied from Windows often sit on Linux.
+class NtfsImage
+{
+public:
+    explicit NtfsImage(const QString &root)
+        : image(root + QLatin1String("/ntfs.img"))
+        , mountPoint(root + QLatin1String("/ntfs"))
+    {
+        const QString mkntfs = QStandardPaths::findExecutable(QStringLiteral("mkntfs"),
+            { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin") });
+        const QString ntfs3g = QStandardPaths::findExecutable(
+            QStringLiteral("ntfs-3g"), { QStringLiteral("/usr/bin"), QStringLiteral("/bin") });
+        if (mkntfs.isEmpty() || ntfs3g.isEmpty()) {
+            why = QStringLiteral("ntfs-3g is not installed");
+            return;
+        }
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(32 * 1024 * 1024)
+            || !QDir().mkdir(mountPoint)) {
+            why = QStringLiteral("cannot make the image");
+            return;
+        }
+        file.close();
+        QProcess make;
+        make.start(mkntfs, { QStringLiteral("-F"), QStringLiteral("-Q"), image });
+        QProcess mount;
+        if (make.waitForFinished(60000) && make.exitCode() == 0) {
+            mount.start(
+                ntfs3g, { QStringLiteral("-o"), QStringLiteral("permissions"), image, mountPoint });
+            mounted = mount.waitForFinished(60000) && mount.exitCode() == 0;
+        }
+        if (!mounted)
+            why = QStringLiteral("cannot mount an NTFS image: ")
+                + QString::fromLocal8Bit(
+                    make.readAllStandardError() + mount.readAllStandardError());
+    }
+    ~NtfsImage()
+    {
+        if (mounted)
+            umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
+    }
+    NtfsImage(const NtfsImage &) = delete;
+    NtfsImage &operator=(const NtfsImage &) = delete;
+
+    QString image;
+    QString mountPoint;
+    bool mounted = false;
+    QString why;
+};
+
+} // namespace
+
+void TestReliability::killedAtRandom_data()
+{
+    // Whether the folder takes no new file, so that the file is written in place (by a player,
+    // in root's folder); whether the file system is NTFS, which has no unnamed files; whether
+    // the file is large rather than of a real level-code file's size.
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("ntfs");
+    QTest::addColumn<bool>("isLarge");
+
+    QTest::newRow("replacing, real size") << false << false << false;
+    QTest::newRow("replacing, large") << false << false << true;
+    QTest::newRow("in place, real size") << true << false << false;
+    QTest::newRow("replacing, NTFS, real size") << false << true << false;
+    QTest::newRow("replacing, NTFS, large") << false << true << true;
+    QTest::newRow("in place, NTFS, real size") << true << true << false;
+}
+
+// The shipped program's store, killed at random moments again and again: each time the file is
+// the old one or the new one, whole, and once the next store has run, the folder holds the file
+// and nothing else. The code changes length each time, so that the file grows and shrinks.
+void TestReliability::killedAtRandom()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(bool, ntfs);
+    QFETCH(bool, isLarge);
+    if ((inPlace || ntfs) && geteuid() != 0)
+        QSKIP("needs root, to mount a file system or to set up a folder the player may not change");
+
+    QTemporaryDir root;
+    QVERIFY(QFile::setPermissions(root.path(), QFile::Permissions(0x7755)));
+    std::unique_ptr<NtfsImage> image;
+    QString parent = root.path();
+    if (ntfs) {
+        image = std::make_unique<NtfsImage>(root.path());
+        if (!image->mounted)
+            QSKIP(qPrintable(image->why));
+        parent = image->mountPoint;
+        QVERIFY(QFile::setPermissions(parent, QFile::Permissions(0x7755)));
+    }
+    const QString folder = parent + QLatin1String("/game");
+    const QString file = folder + QLatin1Char('/') + levelCodeFileName;
+    QVERIFY(QDir().mkdir(folder));
+    QByteArray current = rewrittenWith(isLarge ? large : realSize, QStringLiteral("12"));
+    QVERIFY(writeBytes(file, current));
+    QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6666)));
+    QVERIFY(QFile::setPermissions(
+        folder, inPlace ? QFile::Permissions(0x7755) : QFile::Permissions(0x7777)));
+
+    // The program runs from a copy beside the folder's parent, where the player may run it.
+    const QString launcher = QFileInfo(QStringLiteral(LEVELCODETOOL))
+                                 .dir()
+                                 .filePath(QStringLiteral("../vorrisk-launcher"));
+    QString skipped;
+    QByteArray error;
+    const auto command = [&](const QString &code) {
+        return programCommand(launcher, root.filePath(QStringLiteral("bin/x")),
+            { QStringLiteral("--store-level-code"), folder, code },
+            inPlace ? RunAs::Unprivileged : RunAs::Caller, {}, &skipped, &error);
+    };
+    QVERIFY(QDir().mkdir(root.filePath(QStringLiteral("bin"))));
+    const auto store = [&](const QString &code, int killAfterMicroseconds) {
+        QStringList arguments = command(code);
+        QProcess process;
+        process.setProgram(arguments.takeFirst());
+        process.setArguments(arguments);
+        process.start();
+        if (killAfterMicroseconds >= 0) {
+            QThread::usleep(ulong(killAfterMicroseconds));
+            process.kill();
+        }
+        process.waitForFinished(60000);
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QVERIFY2(!command(QStringLiteral("1")).isEmpty(), error.constData());
+    if (!skipped.isEmpty())
+        QSKIP(qPrintable(skipped));
+
+    // Kills fall anywhere within the time a store takes.
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(store(QStringLiteral("12"), -1), 0);
+    const qint64 storeMicroseconds = qMax<qint64>(timer.nsecsElapsed() / 1000, 1000);
+
+    const int rounds = isLarge ? 40 : 100;
+    QRandomGenerator random(20261216);
+    int broken = 0;
+    int leftOver = 0;
+    int stillOld = 0;
+    QByteArray firstBroken;
+    QStringList firstLeftOver;
+    for (int round = 0; round < rounds; ++round) {
+        const QString code = round % 2 ? QStringLiteral("1") : QString(300, QLatin1Char('7'));
+        const QByteArray made = rewrittenWith(current, code);
+        store(code, int(random.bounded(storeMicroseconds * 5 / 4)));
+        const QByteArray killed = readBytes(file);
+        if (killed == current)
+            ++stillOld;
+        else if (!isWithFiller(killed, made) && broken++ == 0)
+            firstBroken = killed.left(300);
+
+        QCOMPARE(store(code, -1), 0);
+        const QStringList entries = folderEntries(folder);
+        if (entries != QStringList { levelCodeFileName } && leftOver++ == 0)
+            firstLeftOver = entries;
+        current = readBytes(file);
+        QVERIFY2(isWithFiller(current, made), current.left(300).constData());
+    }
+    qInfo("%d of %d stores killed before they changed the file", stillOld, rounds);
+    QVERIFY2(broken == 0,
+        qPrintable(QStringLiteral("%1 of %2 kills left a broken file, the first: %3")
+                       .arg(broken)
+                       .arg(rounds)
+                       .arg(QString::fromLatin1(firstBroken))));
+    QVERIFY2(leftOver == 0,
+        qPrintable(QStringLiteral("%1 of %2 next stores left other files, the first time: %3")
+                       .arg(leftOver)
+                       .arg(rounds)
+                       .arg(firstLeftOver.join(QStringLiteral(", ")))));
 }
 
 void TestReliability::fullDisk_data()
@@ -170,7 +365,7 @@ void TestReliability::fullDisk_data()
     const QByteArray real = rewrittenWith(realSize, QStringLiteral("12"));
     const QByteArray big
         = rewrittenWith(large.left(200000) + "\nzelkor 12\n", QStringLiteral("12"));
-    const QString longCode(64 * 1024, QLatin1Char('7'));
+    const QString longCode(maxCodeLength, QLatin1Char('7'));
     QTest::newRow("real size, new file") << false << real << QStringLiteral("77");
     QTest::newRow("real size, in place, growing")
         << true << real << QStringLiteral("12") + QString(5000, QLatin1Char('7'));
@@ -275,7 +470,7 @@ void TestReliability::concurrentRewrites()
             QCOMPARE(writer.exitCode(), 0);
         }
         const QByteArray after = readBytes(file);
-        if (after != results[0] && after != results[1] && mixed++ == 0)
+        if (!isWithFiller(after, results[0]) && !isWithFiller(after, results[1]) && mixed++ == 0)
             firstMixed = after.left(200);
         QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
     }
@@ -303,12 +498,15 @@ void TestReliability::badInput_data()
     const QByteArray zeros(1000, '\0');
     QTest::newRow("zero bytes") << zeros << QString() << Outcome::Bytes << zeros + '\n';
 
-    const QByteArray longLine(10 * 1024 * 1024, 'x');
-    QTest::newRow("10 MB single line") << "zelkor 5\n" + longLine << QStringLiteral("5")
-                                       << Outcome::Bytes << "zelkor 77\n" + longLine + '\n';
+    const QByteArray longLine(1000 * 1000, 'x');
+    QTest::newRow("1 MB single line") << "zelkor 5\n" + longLine << QStringLiteral("5")
+                                      << Outcome::Bytes << "zelkor 77\n" + longLine + '\n';
     // No level code is that long: it reads as none, and a new code replaces it.
-    QTest::newRow("10 MB code") << "zelkor " + longLine << QString() << Outcome::Bytes
-                                << QByteArray("zelkor 77\n");
+    QTest::newRow("1 MB code") << "zelkor " + longLine << QString() << Outcome::Bytes
+                               << QByteArray("zelkor 77\n");
+    // No level-code file is that large: it reads as no code and is left alone.
+    const QByteArray tooLarge = "zelkor 5\n" + QByteArray(2 * 1024 * 1024, 'x');
+    QTest::newRow("2 MiB file") << tooLarge << QString() << Outcome::Bytes << tooLarge;
 
     QTest::newRow("invalid utf-8")
         << QByteArray("zelkor \xC3\x28\xFF\n") << QStringLiteral("\u00C3(\u00FF") << Outcome::Bytes
@@ -340,7 +538,8 @@ void TestReliability::badInput()
 
     const QByteArray rewritten = readBytes(file);
     if (outcome == Outcome::Bytes) {
-        QCOMPARE(rewritten, after);
+        // Written in place (the folder is root's), a small file keeps its size.
+        QVERIFY2(isWithFiller(rewritten, after), rewritten.left(200).constData());
     } else {
         QCOMPARE(rewritten.count('\n'), content.count('\n') + (content.endsWith('\n') ? 0 : 1));
         QCOMPARE(withoutLatin1Spaces(rewritten), withoutLatin1Spaces(content));

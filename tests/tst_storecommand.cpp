@@ -164,6 +164,20 @@ bool fullDisk(Game *game)
     return QFile::copy(game->file, copy);
 }
 
+// The game's folder is reached through a link, as a player's ~/Games may be.
+bool linkToTheFolder(Game *game)
+{
+    return QFile::link(game->folder, game->root + QLatin1String("/linked"));
+}
+
+// The code argument, added by the shell: bytes that are not UTF-8.
+bool codeNotUtf8(Game *game)
+{
+    game->wrapper = QStringList { QStringLiteral("sh"), QStringLiteral("-c"),
+        QStringLiteral("exec \"$@\" \"$(printf 'ab\\377cd')\""), QStringLiteral("sh") };
+    return writeBytes(game->file, before);
+}
+
 bool sizeLimit(Game *game)
 {
     game->wrapper = QStringList { QStringLiteral("prlimit"), QStringLiteral("--fsize=100"),
@@ -320,6 +334,22 @@ void TestStoreCommand::store_data()
         << plainAnd(sizeLimit) << caller << gameName
         << QStringList { QString(200, QLatin1Char('7')) } << 12 << QByteArray();
     // A file that is not UTF-8 is read and written as Latin-1, which has no Polish letters.
+    QTest::newRow("1: a code that is not UTF-8")
+        << Setup(codeNotUtf8) << caller << gameName << QStringList() << 1 << QByteArray();
+    // One limit on a code's length: a longer code is refused whole, not cut.
+    QTest::newRow("0: a code as long as a code may be")
+        << plain << caller << gameName << QStringList { QString(maxCodeLength, QLatin1Char('7')) }
+        << 0 << storedCode(QString(maxCodeLength, QLatin1Char('7')));
+    QTest::newRow("1: a code one character longer")
+        << plain << caller << gameName
+        << QStringList { QString(maxCodeLength + 1, QLatin1Char('7')) } << 1 << QByteArray();
+    // A missing file or folder is told as such, however the path is reached.
+    QTest::newRow("3: no file, the folder reached through a link")
+        << Setup(linkToTheFolder) << caller << QStringLiteral("linked") << code77 << 3
+        << QByteArray();
+    QTest::newRow("3: no folder, reached through a link")
+        << Setup(linkToTheFolder) << caller << QStringLiteral("linked/missing") << code77 << 3
+        << QByteArray();
     QTest::newRow("16: letters the file's encoding lacks")
         << withContent("[autoexec]\nrem caf\xe9\nzelkor 5\n") << caller << gameName
         << QStringList { QStringLiteral("Za\u017c\u00f3\u0142\u0107") } << 16 << QByteArray();
@@ -381,6 +411,14 @@ void TestStoreCommand::store()
         QSKIP(qPrintable(run.skipped));
     QVERIFY2(run.finished && !run.crashed, run.errors.constData());
     QCOMPARE(run.exitCode, status);
+#ifndef Q_OS_WIN
+    // A failure is told in one line; a store says nothing.
+    QCOMPARE(run.errors.count('\n'), status == 0 ? 0 : 1);
+    if (status > storeCommandUsageStatus) {
+        QVERIFY2(run.errors.contains(storeReason(storeReasonOf(status)).words.toUtf8()),
+            run.errors.constData());
+    }
+#endif
     const QString result = game.result.isEmpty() ? game.file : game.result;
     QCOMPARE(contentOf(result), after.isNull() ? old : after);
     // Nothing is made or left beside the file, and no file where there was none.

@@ -3,11 +3,13 @@
 #include "testsupport.h"
 #include "widget.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -26,6 +28,9 @@ private slots:
     void returnInEntryStartsNothing();
     void codeIsOneWord_data();
     void codeIsOneWord();
+    void longerCodeIsRefusedWhole_data();
+    void longerCodeIsRefusedWhole();
+    void windowHasANameForScreenReaders();
     void closingEndsTheEventLoopWithZero();
     void iconShowsTheArtwork_data();
     void iconShowsTheArtwork();
@@ -86,10 +91,12 @@ void TestWidget::entryHoldsCodeFromFile_data()
     QTest::newRow("missing file") << false << QByteArray() << QString();
     QTest::newRow("empty file") << true << QByteArray() << QString();
     QTest::newRow("no level-code line") << true << QByteArray("[autoexec]\n") << QString();
-    const QByteArray longCode(40000, '7');
-    QTest::newRow("code longer than an entry's usual maximum")
-        << true << "zelkor " + longCode + '\n'
-        << QString::fromLatin1(longCode);
+    const QByteArray longestCode(maxCodeLength, '7');
+    QTest::newRow("code as long as a code may be") << true << "zelkor " + longestCode + '\n'
+                                                   << QString::fromLatin1(longestCode);
+    // A longer one is no level code: the entry is empty.
+    QTest::newRow("code one character longer") << true << "zelkor " + longestCode + "7\n"
+                                               << QString();
 }
 
 void TestWidget::entryHoldsCodeFromFile()
@@ -202,6 +209,77 @@ void TestWidget::codeIsOneWord()
 
     Widget next;
     QCOMPARE(next.findChild<QLineEdit *>()->text(), entry);
+}
+
+void TestWidget::longerCodeIsRefusedWhole_data()
+{
+    // What the entry holds first, and what is then pasted over all of it or typed at its end.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+
+    const QString longest(maxCodeLength, QLatin1Char('7'));
+    const QString twelve = QStringLiteral("12");
+    QTest::newRow("pasted, as long as a code may be") << twelve << longest << QString() << true;
+    QTest::newRow("pasted, one character longer")
+        << twelve << longest + QLatin1Char('7') << QString() << false;
+    QTest::newRow("pasted, 100,000 characters")
+        << twelve << QString(100000, QLatin1Char('7')) << QString() << false;
+    QTest::newRow("pasted with blanks that leave it short enough")
+        << twelve << longest + QLatin1Char(' ') << QString() << true;
+    QTest::newRow("typed one character past the longest")
+        << longest << QString() << QStringLiteral("8") << false;
+}
+
+// A code longer than a level code may be is refused whole, never cut: the entry keeps what it
+// held, and the player is told why next to it.
+void TestWidget::longerCodeIsRefusedWhole()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+
+    WorkingDirectory dir;
+    QVERIFY(writeBytes(levelCodeFileName, "zelkor " + before.toLatin1() + '\n'));
+    Widget window;
+    QVERIFY(showWindow(&window));
+    auto *edit = window.findChild<QLineEdit *>();
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), before);
+    QToolTip::hideText();
+
+    if (!pasted.isEmpty()) {
+        edit->selectAll();
+        QApplication::clipboard()->setText(pasted);
+        edit->paste();
+    } else {
+        edit->end(false);
+        QTest::keyClicks(edit, typed);
+    }
+    QString expected = taken ? pasted + typed : before;
+    expected.remove(QLatin1Char(' '));
+    QCOMPARE(edit->text(), expected);
+    QCOMPARE(QToolTip::isVisible(), !taken);
+    if (!taken) {
+        QCOMPARE(QToolTip::text(),
+            QStringLiteral("A level code has at most 32,767 characters: the longer text was not "
+                           "taken."));
+    }
+}
+
+// The window sets no title, but screen readers (through Qt's accessibility interface, which
+// AT-SPI reads on Linux) name it.
+void TestWidget::windowHasANameForScreenReaders()
+{
+    WorkingDirectory dir;
+    Widget window;
+    QVERIFY(showWindow(&window));
+    QVERIFY(window.windowTitle().isEmpty());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&window);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Vorrisk Launcher"));
 }
 
 void TestWidget::closingEndsTheEventLoopWithZero()

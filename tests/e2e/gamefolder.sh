@@ -70,7 +70,8 @@ for row in "${game_folder_rows[@]}"; do
         xdotool windowfocus --sync "$box" key Escape
         # Cancel keeps the window: closed as a player would.
         sleep 0.5
-        kill -0 "$launcher_pid" 2>/dev/null && python3 "$here/close-window.py" "$window"
+        # (A launcher that closes itself after the box may be ending already.)
+        kill -0 "$launcher_pid" 2>/dev/null && { python3 "$here/close-window.py" "$window" 2>/dev/null || true; }
     fi
     wait_for_launcher
     [ "$status" = 0 ] || fail "$name: exit status $status"

@@ -93,7 +93,8 @@ for row in "${game_folder_rows[@]}"; do
         expect_box "$title" Escape "$text"
         sleep 1
         # Cancel keeps the window: closed as a player would.
-        kill -0 "$launcher_pid" 2>/dev/null && python3 "$here/../e2e/close-window.py" "$window"
+        # (A launcher that closes itself after the box may be ending already.)
+        kill -0 "$launcher_pid" 2>/dev/null && { python3 "$here/../e2e/close-window.py" "$window" 2>/dev/null || true; }
     fi
     wait_for_launcher
     [ "$status" = 0 ] || fail "$name: exit status $status"
