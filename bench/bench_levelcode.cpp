@@ -114,7 +114,8 @@ void BM_Read(benchmark::State &state)
 // alternation, each timed alone, and are compared by their medians and by the median of the
 // ratios within each pair.
 constexpr int realSize = 120;
-constexpr int sizes[] = { 1000, 10000, 100000, 1000000 };
+// Up to the largest file a level-code file may be (1 MiB: some 45,000 such lines).
+constexpr int sizes[] = { 450, 4500, 45000 };
 
 double median(std::vector<double> values)
 {
@@ -210,12 +211,12 @@ public:
                         "the ratios within pairs %.3fx (goal: at most 1.1x)\n",
                 realSize, realSizeRatio, realSizePairRatio);
         }
-        const auto tenth = seconds.find("BM_Rewrite/100000");
-        const auto million = seconds.find("BM_Rewrite/1000000");
-        if (tenth != seconds.end() && million != seconds.end()) {
-            std::printf("rewrite time per line, 1,000,000 / 100,000 lines: %.3fx (goal: at most "
+        const auto tenth = seconds.find("BM_Rewrite/4500");
+        const auto largest = seconds.find("BM_Rewrite/45000");
+        if (tenth != seconds.end() && largest != seconds.end()) {
+            std::printf("rewrite time per line, 45,000 / 4,500 lines: %.3fx (goal: at most "
                         "1.5x)\n",
-                (million->second / 1000000) / (tenth->second / 100000));
+                (largest->second / 45000) / (tenth->second / 4500));
         }
     }
 

@@ -7,7 +7,7 @@ set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$project_dir/scripts/common.sh"
 
-ensure_packages "${build_packages[@]}" libbenchmark-dev xvfb python3
+ensure_packages "${build_packages[@]}" libbenchmark-dev xvfb python3 time
 build=$project_dir/build/bench
 configure_and_build "$build" -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_BENCHMARKS=ON \
     -DBUILD_TESTING=OFF
@@ -26,6 +26,8 @@ export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
 cp "$project_dir/demo/dosbox_zelkor_vorrisk.conf" "$work/"
 python3 "$project_dir/bench/startup.py" --pairs "${STARTUP_PAIRS:-21}" --folder "$work" \
     "$build/vorrisk-launcher" "$build/bench/minimal_window"
+echo
+"$project_dir/bench/memory.sh" "$build/vorrisk-launcher"
 echo
 cd "$work"
 "$build/bench/bench_levelcode" --benchmark_color=false --benchmark_enable_random_interleaving=true \
