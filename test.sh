@@ -13,7 +13,7 @@ project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ensure_packages "${build_packages[@]}" qtbase5-dev clang-format xvfb xdotool x11-utils python3 \
     icoutils binutils-mingw-w64-x86-64 desktop-file-utils imagemagick dosbox util-linux \
     clang libclang-rt-dev g++-mingw-w64-x86-64-posix wine wine64 xclip acl attr inotify-tools \
-    nasm procps
+    nasm procps ntfs-3g
 
 # Tests that read the system encoding expect UTF-8.
 export LC_ALL=C.UTF-8

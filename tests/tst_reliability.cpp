@@ -78,6 +78,7 @@ private slots:
     void interruptedRewrite();
     void killedAtRandom_data();
     void killedAtRandom();
+    void onlyLeftoversGo();
     void fullDisk_data();
     void fullDisk();
     void concurrentRewrites_data();
@@ -354,6 +355,48 @@ void TestReliability::killedAtRandom()
                        .arg(leftOver)
                        .arg(rounds)
                        .arg(firstLeftOver.join(QStringLiteral(", ")))));
+}
+
+// A store removes what a killed launcher left beside the file: files of its naming that nobody
+// holds. One that another launcher still writes (holding its lock), and anything named or made
+// otherwise, stays.
+void TestReliability::onlyLeftoversGo()
+{
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flock.isEmpty())
+        QSKIP("flock (util-linux) is not installed");
+    QTemporaryDir root;
+    const QString folder = gameFolder(root, realSize, false);
+    QVERIFY(!folder.isEmpty());
+    const QString beside = folder + QLatin1Char('/') + levelCodeFileName + QLatin1Char('.');
+    const QStringList kept { levelCodeFileName + QLatin1String(".ABC"),
+        levelCodeFileName + QLatin1String(".12345678"), levelCodeFileName + QLatin1String(".a-b"),
+        levelCodeFileName + QLatin1String(".held"), levelCodeFileName + QLatin1String(".link"),
+        levelCodeFileName + QLatin1String(".dir"), QStringLiteral("notes.conf.abc") };
+    for (const QString &name : { QStringLiteral("abc"), QStringLiteral("z9"), QStringLiteral("ABC"),
+             QStringLiteral("12345678"), QStringLiteral("a-b"), QStringLiteral("held") }) {
+        QVERIFY(writeBytes(beside + name, "left\n"));
+    }
+    QVERIFY(writeBytes(folder + QLatin1String("/notes.conf.abc"), "mine\n"));
+    QVERIFY(QFile::link(folder + QLatin1String("/notes.conf.abc"), beside + QLatin1String("link")));
+    QVERIFY(QDir().mkdir(beside + QLatin1String("dir")));
+    QProcess holder;
+    holder.start(flock,
+        { QStringLiteral("-x"), beside + QLatin1String("held"), QStringLiteral("sh"),
+            QStringLiteral("-c"), QStringLiteral("echo held; sleep 60") });
+    QVERIFY(holder.waitForReadyRead(30000));
+
+    RUN_TOOL(written, RunAs::Caller, folder, { QStringLiteral("write"), QStringLiteral("77") });
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(written.output, QByteArray("stored: none\n"));
+    QStringList expected = kept;
+    expected << levelCodeFileName;
+    expected.sort();
+    QStringList entries = folderEntries(folder);
+    entries.sort();
+    QCOMPARE(entries, expected);
+    QCOMPARE(readBytes(folder + QLatin1String("/notes.conf.abc")), QByteArray("mine\n"));
 }
 
 void TestReliability::fullDisk_data()

@@ -55,6 +55,40 @@ result=$(cd "$long_folder" && wine "$tool" write 77 | tr -d '\r')
 rm -rf "$long_folder"
 pass "250-character folder"
 
+echo "a store killed while it writes leaves nothing behind once the next store ran"
+# The new file is marked for deletion from the start: Windows (here wineserver) deletes it with
+# the killed process. A leftover of the launcher's naming that nobody holds goes with the next
+# store; files of other names stay.
+for i in $(seq 40000); do printf '  cycles%d  =  max\r\n' "$i"; done >"$work/large"
+printf '  zelkor   12\r\n' >>"$work/large"
+cp "$work/large" "$file"
+printf 'stale\n' >"$work/dosbox_zelkor_vorrisk.conf.k1ll3d"
+printf 'mine\n' >"$work/dosbox_zelkor_vorrisk.conf.Backup"
+printf 'mine\n' >"$work/notes.txt"
+timed=$(date +%s%N)
+(cd "$work" && wine "$tool" write 1 >/dev/null)
+store_ms=$(( ($(date +%s%N) - timed) / 1000000 ))
+left=0
+for round in $(seq 12); do
+    code=$([ $((round % 2)) = 0 ] && echo 1 || head -c 300 /dev/zero | tr '\0' 7)
+    (cd "$work" && exec wine "$tool" write "$code" >/dev/null 2>&1) &
+    writer=$!
+    sleep "$(awk -v r="$RANDOM" -v t="$store_ms" 'BEGIN { printf "%.3f", r / 32767 * t / 1000 }')"
+    kill -9 "$writer" 2>/dev/null || true
+    wait "$writer" 2>/dev/null || true
+    wineserver -w
+    tr -d '\r' <"$file" | grep -qE '^zelkor (1|7{300})$' || fail "round $round: the file lost its code line"
+    extra=$(ls -A "$work" | grep -c '^dosbox_zelkor_vorrisk\.conf\.[0-9a-z]*$' || true)
+    [ "$extra" = 0 ] || left=$((left + 1))
+    (cd "$work" && wine "$tool" write "$code" >/dev/null)
+    names=$(cd "$work" && ls -A | grep -v '^large$' | tr '\n' ' ')
+    [ "$names" = "dosbox_zelkor_vorrisk.conf dosbox_zelkor_vorrisk.conf.Backup notes.txt " ] \
+        || fail "round $round: after the next store the folder holds: $names"
+done
+echo "$left of 12 killed stores left a file until the next store"
+rm -f "$work/large" "$work/dosbox_zelkor_vorrisk.conf.Backup" "$work/notes.txt"
+pass "killed stores: nothing left behind"
+
 echo "two rewrites at once take turns"
 for i in $(seq 20000); do printf '  cycles%d  =  max\r\n' "$i"; done >"$work/before"
 printf '  zelkor   12\r\n' >>"$work/before"
