@@ -40,6 +40,15 @@ void warn(QWidget *parent, const QString &title, const QString &text)
     box.exec();
 }
 
+// What the game starts with from a file that did not take the code.
+QString whatTheFileGives(const QString &codeInFile)
+{
+    return codeInFile.isEmpty()
+        ? Widget::tr("The game will start without a level code from this file.")
+        : Widget::tr("The game will start with the level code %1 that the file holds now.")
+              .arg(quoted(codeInFile));
+}
+
 // The code a file holds, as the player is told it.
 QString holding(const QString &code)
 {
@@ -219,11 +228,8 @@ bool Widget::storeInCopy(const QString &code)
         return false;
     if (stored.reachesGame() || stored.error == FileError::NotFound)
         return true;
-    const QString instead = stored.codeInFile.isEmpty()
-        ? tr("The game will start without a level code from this file.")
-        : tr("The game will start with the level code %1 that the file holds now.")
-              .arg(quoted(stored.codeInFile));
-    return askWithoutCode(levelCodeFilePath(copyFolder), whyNotStored(stored), false, instead)
+    return askWithoutCode(levelCodeFilePath(copyFolder), whyNotStored(stored), false,
+               whatTheFileGives(stored.codeInFile))
         == Choice::LaunchAnyway;
 }
 
@@ -245,12 +251,8 @@ QString Widget::whatTheGameGets(const StoreResult &stored, const Installation &i
     const QString copyFolder = virtualStoreFolder(gameFolder);
     const StoredCode copy = copyFolder.isEmpty() ? StoredCode { QString(), FileError::NotFound }
                                                  : readStoredCode(copyFolder);
-    if (copy.error == FileError::NotFound) {
-        return stored.codeInFile.isEmpty()
-            ? tr("The game will start without a level code from this file.")
-            : tr("The game will start with the level code %1 that the file holds now.")
-                  .arg(quoted(stored.codeInFile));
-    }
+    if (copy.error == FileError::NotFound)
+        return whatTheFileGives(stored.codeInFile);
     QString text = tr("The file holds %1. Your own copy of it, %2, holds %3 and takes the new "
                       "code if you launch anyway.")
                        .arg(holding(stored.codeInFile), fullPath(levelCodeFilePath(copyFolder)),
