@@ -208,4 +208,22 @@ wait_for_launcher
 wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
 pass "code page 1250"
 
+echo "the store mode's status through start /wait and in a .bat file, its reason on standard error"
+# Without a display: the prefix's processes that had one end first.
+wineserver -k 2>/dev/null || true
+wineserver -w
+cp "$launcher" "$drive_c/vorrisk-launcher.exe"
+printf '@C:\\vorrisk-launcher.exe --store-level-code C:\\Nowhere 1 2>C:\\store.log\r\n@echo status %%ERRORLEVEL%%\r\n' \
+    >"$drive_c/store.bat"
+# cmd ends with the status it saw last, the store's.
+said=$({ DISPLAY= wine cmd /c 'C:\store.bat' 2>/dev/null || true; } | tr -d '\r')
+[ "$said" = "status 3" ] || fail "the .bat file says: $said"
+[ "$(tr -d '\r' <"$drive_c/store.log")" = 'C:\Nowhere\dosbox_zelkor_vorrisk.conf: There is no such file.' ] \
+    || fail "the store said: $(cat "$drive_c/store.log")"
+said=$({ DISPLAY= wine cmd /c 'start "" /wait C:\vorrisk-launcher.exe --store-level-code C:\Nowhere 1 & echo status %ERRORLEVEL%' \
+    2>/dev/null || true; } | tr -d '\r')
+[ "$said" = "status 3" ] || fail "start /wait says: $said"
+rm -f "$drive_c/vorrisk-launcher.exe" "$drive_c/store.bat" "$drive_c/store.log"
+pass "store mode from cmd"
+
 report_passed
