@@ -90,7 +90,7 @@ FileError FileRewrite::open(const QString &path, LinkRule rule)
     return error;
 }
 
-FileError FileRewrite::replaceContent(const QByteArray &content, const QByteArray &filler)
+FileError FileRewrite::replaceContent(const QByteArray &content, const Filling &filling)
 {
     // A file with more than one name is one file: a replacement would part its names.
     const Strategy strategy = hasOtherNames(file) ? Strategy::InPlace : Strategy::Replace;
@@ -104,7 +104,7 @@ FileError FileRewrite::replaceContent(const QByteArray &content, const QByteArra
         [[fallthrough]];
     }
     case Strategy::InPlace:
-        return writeInPlace(content, filler);
+        return writeInPlace(content, filling);
     }
     return FileError::Other;
 }
@@ -162,16 +162,19 @@ FileRewrite::Failure FileRewrite::replace(const QByteArray &content)
 // One write changes the file from old to new: a size limit is checked and the room for a larger
 // file set aside first, without changing what it holds, so that they stop the write before it
 // starts; and a smaller content of up to atomicWriteSize is filled up to the old size, so that
-// no cut follows the write. (A larger file is cut after the write, and a larger file that grows
-// where the system cannot set room aside grows first with its new end: see growTailFirst().)
-FileError FileRewrite::writeInPlace(const QByteArray &content, const QByteArray &filler)
+// no cut follows the write. The next rewrite drops the blanks again, so the file grows no
+// larger than its largest content. (A larger file is cut after the write, and a larger file that
+// grows where the system cannot set room aside grows first with its new end: see growTailFirst().)
+FileError FileRewrite::writeInPlace(const QByteArray &content, const Filling &filling)
 {
     const qint64 oldSize = old.size();
     QByteArray data = content;
     const qint64 missing = oldSize - data.size();
-    if (missing > 0 && oldSize <= atomicWriteSize && !filler.isEmpty()
-        && missing % filler.size() == 0) {
-        data += filler.repeated(int(missing / filler.size()));
+    if (missing > 0 && oldSize <= atomicWriteSize && !filling.blank.isEmpty()
+        && !filling.lineEnd.isEmpty() && data.endsWith(filling.lineEnd)
+        && missing % filling.blank.size() == 0) {
+        data.insert(data.size() - filling.lineEnd.size(),
+            filling.blank.repeated(int(missing / filling.blank.size())));
     }
     const qint64 newSize = data.size();
     bool reserved = false;

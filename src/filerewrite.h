@@ -27,11 +27,17 @@ public:
     // Puts content in the file's place, each write checked as the system makes it: as a
     // complete new file where that can be done without changing who may use it, or else
     // written in place. Where it fails, the file is as it was. Written in place, a file of up
-    // to atomicWriteSize never shrinks: a shorter content is followed by filler (bytes that
-    // mean nothing to whoever reads the file, such as a line end), repeated up to the old size,
-    // so that one write changes the file. A process killed at any moment then leaves the old
-    // file or the new one whole: at any size as a new file, up to atomicWriteSize in place.
-    FileError replaceContent(const QByteArray &content, const QByteArray &filler);
+    // to atomicWriteSize never shrinks: a shorter content is filled up to the old size with
+    // filling.blank before its last line end (filling.lineEnd), which whoever reads the file
+    // ignores, so that one write changes the file. A process killed at any moment then leaves
+    // the old file or the new one whole: at any size as a new file, up to atomicWriteSize in
+    // place.
+    struct Filling
+    {
+        QByteArray blank;
+        QByteArray lineEnd;
+    };
+    FileError replaceContent(const QByteArray &content, const Filling &filling);
 
     // The most that one write of the system changes all at once, or not at all, for a process
     // that is killed: one page.
@@ -61,7 +67,7 @@ private:
 
     static bool writesInPlaceAfter(Stage stage);
     Failure replace(const QByteArray &content);
-    FileError writeInPlace(const QByteArray &content, const QByteArray &filler);
+    FileError writeInPlace(const QByteArray &content, const Filling &filling);
     FileError growTailFirst(const QByteArray &content);
 
     qint64 maxSize;

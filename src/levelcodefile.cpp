@@ -213,9 +213,11 @@ StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
         + encodeText(rewritten(decoded.text, code, &replaced), decoded.encoding);
     if (content.size() > maxLevelCodeFileSize)
         return notStored(FileError::TooLarge, &old, code);
-    // An empty line at the end means nothing to DOSBox or to the rules here.
-    const FileError error
-        = file.replaceContent(content, encodeText(QStringLiteral("\n"), decoded.encoding));
+    // Blanks at the end of a line mean nothing to DOSBox, which trims every line of its
+    // configuration files, or to the rules here, which simplify it.
+    const FileError error = file.replaceContent(content,
+        { encodeText(QStringLiteral(" "), decoded.encoding),
+            encodeText(QStringLiteral("\n"), decoded.encoding) });
     if (error != FileError::None)
         return notStored(error, &old, code);
     if (!replaced)

@@ -553,13 +553,14 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     const RunAs player = RunAs::Unprivileged;
     const QByteArray plain("  zelkor 5\n");
     const QByteArray rewritten("zelkor 77\n");
-    // Written in place, the file keeps its size: a line end fills it up.
-    const QByteArray inPlace("zelkor 77\n\n");
+    // Written in place, the file keeps its size: a blank at the end of its last line fills it
+    // up, which DOSBox and the next rewrite ignore.
+    const QByteArray inPlace("zelkor 77 \n");
     const QString five = QStringLiteral("5");
     const QByteArray stored("stored: none");
 
     QTest::newRow("crlf") << readWriteFile() << false << player << QByteArray("a\r\nzelkor 5\r\n")
-                          << five << QByteArray("a\nzelkor 77\n\n") << stored;
+                          << five << QByteArray("a\nzelkor 77 \n") << stored;
     QTest::newRow("utf-8 byte-order mark")
         << readWriteFile() << false << player << QByteArray("\xEF\xBB\xBFzelkor 5\n") << five
         << QByteArray("\xEF\xBB\xBFzelkor 77\n") << stored;

@@ -26,12 +26,15 @@ QByteArray simplifiedFileOfSize(int size)
     return head + QByteArray(size - head.size() - 1, 'x') + '\n';
 }
 
-// Whether file is expected, or expected followed by the line ends that a rewrite in place adds
-// to keep the file's size.
+// Whether file is expected, or expected with the blanks before its last line end that a rewrite
+// in place adds to keep the file's size.
 bool isWithFiller(const QByteArray &file, const QByteArray &expected)
 {
-    return file.startsWith(expected)
-        && file.mid(expected.size()).count('\n') == file.size() - expected.size();
+    if (file == expected)
+        return true;
+    const qint64 blanks = file.size() - expected.size();
+    return blanks > 0 && expected.endsWith('\n')
+        && file == expected.left(expected.size() - 1) + QByteArray(int(blanks), ' ') + '\n';
 }
 
 // The bytes that are not whitespace to QString::simplified() when read as Latin-1.
@@ -327,6 +330,8 @@ void TestReliability::killedAtRandom()
     int stillOld = 0;
     QByteArray firstBroken;
     QStringList firstLeftOver;
+    // Written in place, the file keeps its size, but grows no larger than its largest content.
+    qint64 largest = current.size();
     for (int round = 0; round < rounds; ++round) {
         const QString code = round % 2 ? QStringLiteral("1") : QString(300, QLatin1Char('7'));
         const QByteArray made = rewrittenWith(current, code);
@@ -343,6 +348,11 @@ void TestReliability::killedAtRandom()
             firstLeftOver = entries;
         current = readBytes(file);
         QVERIFY2(isWithFiller(current, made), current.left(300).constData());
+        largest = qMax<qint64>(largest, made.size());
+        QVERIFY2(current.size() <= largest,
+            qPrintable(QStringLiteral("round %1: the file grew to %2 bytes")
+                           .arg(round)
+                           .arg(current.size())));
     }
     qInfo("%d of %d stores killed before they changed the file", stillOld, rounds);
     QVERIFY2(broken == 0,
