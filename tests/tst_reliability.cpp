@@ -335,7 +335,7 @@ void TestReliability::killedAtRandom()
     for (int round = 0; round < rounds; ++round) {
         const QString code = round % 2 ? QStringLiteral("1") : QString(300, QLatin1Char('7'));
         const QByteArray made = rewrittenWith(current, code);
-        store(code, int(random.bounded(storeMicroseconds * 5 / 4)));
+        store(code, random.bounded(int(storeMicroseconds * 5 / 4)));
         const QByteArray killed = readBytes(file);
         if (killed == current)
             ++stillOld;
