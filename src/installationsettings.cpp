@@ -51,10 +51,9 @@ QString levelCodeFolder(const Installation &installation)
 {
     if (!installation.hasGamePath)
         return QStringLiteral(".");
-    const QDir from = installation.hasDosboxFolder && !installation.dosboxFolder.isEmpty()
-        ? QDir(QDir(installation.dosboxFolder).absolutePath())
-        : QDir(QDir::currentPath());
-    return from.absoluteFilePath(installation.gamePath);
+    // An empty or unrecorded emulator folder is the launcher's own.
+    const QString from = installation.hasDosboxFolder ? installation.dosboxFolder : QString();
+    return QDir(from).absoluteFilePath(installation.gamePath);
 }
 
 QString dosboxProgram(const QString &dosboxFolder)

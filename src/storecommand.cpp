@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QTextStream>
 
-#include <utility>
-
 const QString storeCommandOption = QStringLiteral("--store-level-code");
 
 bool isStoreCommand(int argc, char *argv[])
