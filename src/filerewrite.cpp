@@ -5,10 +5,10 @@
 namespace {
 
 // Reads the open file whole, but never more than one byte past maxSize.
-FileError readWhole(QFile *file, qint64 maxSize, QByteArray *bytes)
+StoreError readWhole(QFile *file, qint64 maxSize, QByteArray *bytes)
 {
     if (file->size() > maxSize)
-        return FileError::TooLarge;
+        return StoreError::TooLarge;
     // One byte more than the file holds now shows where it ends; a file that grows meanwhile is
     // read on up to the limit.
     qint64 capacity = qMin(file->size() + 1, maxSize + 1);
@@ -17,58 +17,58 @@ FileError readWhole(QFile *file, qint64 maxSize, QByteArray *bytes)
     for (;;) {
         const qint64 read = file->read(bytes->data() + size, capacity - size);
         if (read < 0)
-            return FileError::Other;
+            return StoreError::Other;
         if (read == 0)
             break;
         size += read;
         if (size == capacity) {
             if (capacity > maxSize)
-                return FileError::TooLarge;
+                return StoreError::TooLarge;
             capacity = qMin(capacity * 2, maxSize + 1);
             bytes->resize(int(capacity));
         }
     }
     bytes->resize(int(size));
-    return FileError::None;
+    return StoreError::None;
 }
 
 // Writes size bytes at offset, each call into the system checked.
-FileError writeAt(QFileDevice *file, qint64 offset, const char *data, qint64 size)
+StoreError writeAt(QFileDevice *file, qint64 offset, const char *data, qint64 size)
 {
     while (size > 0) {
         qint64 written = 0;
-        const FileError error
+        const StoreError error
             = writeSomeAt(file, offset, data, qMin<qint64>(size, 1 << 30), &written);
-        if (error != FileError::None)
+        if (error != StoreError::None)
             return error;
         if (written == 0)
-            return FileError::NoRoom;
+            return StoreError::NoRoom;
         data += written;
         offset += written;
         size -= written;
     }
-    return FileError::None;
+    return StoreError::None;
 }
 
 // Opens the file as openRegularFile() does; under LinkRule::FileItself, a file with other names
 // is let go of.
-FileError openUnder(
+StoreError openUnder(
     LinkRule rule, QFile *file, const QString &path, FileAccess access, FileLocation *location)
 {
-    const FileError error = openRegularFile(file, path, access, location, rule);
-    if (error != FileError::None || rule != LinkRule::FileItself || !hasOtherNames(*file))
+    const StoreError error = openRegularFile(file, path, access, location, rule);
+    if (error != StoreError::None || rule != LinkRule::FileItself || !hasOtherNames(*file))
         return error;
     file->close();
-    return FileError::OtherNames;
+    return StoreError::OtherNames;
 }
 
 } // namespace
 
-FileError readRegularFile(const QString &path, qint64 maxSize, QByteArray *bytes, LinkRule rule)
+StoreError readRegularFile(const QString &path, qint64 maxSize, QByteArray *bytes, LinkRule rule)
 {
     QFile file;
-    FileError error = openUnder(rule, &file, path, FileAccess::Read, nullptr);
-    if (error == FileError::None)
+    StoreError error = openUnder(rule, &file, path, FileAccess::Read, nullptr);
+    if (error == StoreError::None)
         error = readWhole(&file, maxSize, bytes);
     return error;
 }
@@ -77,20 +77,20 @@ FileRewrite::FileRewrite(qint64 maxSize)
     : maxSize(maxSize)
 { }
 
-FileError FileRewrite::open(const QString &path, LinkRule rule)
+StoreError FileRewrite::open(const QString &path, LinkRule rule)
 {
-    FileError error = openUnder(rule, &file, path, FileAccess::ReadWriteLocked, &location);
+    StoreError error = openUnder(rule, &file, path, FileAccess::ReadWriteLocked, &location);
     // What a launcher killed during an earlier store left beside the file goes now.
-    if (error == FileError::None)
+    if (error == StoreError::None)
         removeLeftovers(location);
-    if (error == FileError::None)
+    if (error == StoreError::None)
         error = readWhole(&file, maxSize, &old);
-    if (error != FileError::None)
+    if (error != StoreError::None)
         file.close();
     return error;
 }
 
-FileError FileRewrite::replaceContent(const QByteArray &content, const Filling &filling)
+StoreError FileRewrite::replaceContent(const QByteArray &content, const Filling &filling)
 {
     // A file with more than one name is one file: a replacement would part its names.
     const Strategy strategy = hasOtherNames(file) ? Strategy::InPlace : Strategy::Replace;
@@ -98,7 +98,7 @@ FileError FileRewrite::replaceContent(const QByteArray &content, const Filling &
     case Strategy::Replace: {
         const Failure failure = replace(content);
         if (failure.stage == Stage::Done)
-            return FileError::None;
+            return StoreError::None;
         if (!writesInPlaceAfter(failure.stage))
             return failure.error;
         [[fallthrough]];
@@ -106,7 +106,7 @@ FileError FileRewrite::replaceContent(const QByteArray &content, const Filling &
     case Strategy::InPlace:
         return writeInPlace(content, filling);
     }
-    return FileError::Other;
+    return StoreError::Other;
 }
 
 bool FileRewrite::writesInPlaceAfter(Stage stage)
@@ -128,34 +128,34 @@ FileRewrite::Failure FileRewrite::replace(const QByteArray &content)
 {
     QFile replacement;
     FileLocation replacementLocation;
-    FileError error = createFileBeside(location, &replacement, &replacementLocation);
-    if (error != FileError::None)
+    StoreError error = createFileBeside(location, &replacement, &replacementLocation);
+    if (error != StoreError::None)
         return { Stage::CreateBeside, error };
     if (!copyAccess(file, replacement)) {
         removeFile(&replacement, replacementLocation);
-        return { Stage::KeepAccess, FileError::PermissionDenied };
+        return { Stage::KeepAccess, StoreError::PermissionDenied };
     }
     // Written and on disk, each step checked, before it replaces anything.
     error = writeAt(&replacement, 0, content.constData(), content.size());
-    if (error == FileError::None)
+    if (error == StoreError::None)
         error = flushToDisk(&replacement);
-    if (error != FileError::None) {
+    if (error != StoreError::None) {
         removeFile(&replacement, replacementLocation);
         return { Stage::Write, error };
     }
     error = replaceFile(&file, location, &replacement, replacementLocation);
-    if (error == FileError::None)
+    if (error == StoreError::None)
         return { Stage::Done, error };
     removeFile(&replacement, replacementLocation);
     // Where the old file had to be let go of, it is written only if nobody changed it meanwhile.
     if (!file.isOpen())
         return { Stage::Reclaim, error };
     QByteArray now;
-    const FileError reread = file.seek(0) ? readWhole(&file, maxSize, &now) : FileError::Other;
-    if (reread != FileError::None)
+    const StoreError reread = file.seek(0) ? readWhole(&file, maxSize, &now) : StoreError::Other;
+    if (reread != StoreError::None)
         return { Stage::Reclaim, reread };
     if (now != old)
-        return { Stage::Reclaim, FileError::KeptChanging };
+        return { Stage::Reclaim, StoreError::KeptChanging };
     return { Stage::PutInPlace, error };
 }
 
@@ -165,7 +165,7 @@ FileRewrite::Failure FileRewrite::replace(const QByteArray &content)
 // no cut follows the write. The next rewrite drops the blanks again, so the file grows no
 // larger than its largest content. (A larger file is cut after the write, and a larger file that
 // grows where the system cannot set room aside grows first with its new end: see growTailFirst().)
-FileError FileRewrite::writeInPlace(const QByteArray &content, const Filling &filling)
+StoreError FileRewrite::writeInPlace(const QByteArray &content, const Filling &filling)
 {
     const qint64 oldSize = old.size();
     QByteArray data = content;
@@ -178,13 +178,13 @@ FileError FileRewrite::writeInPlace(const QByteArray &content, const Filling &fi
     }
     const qint64 newSize = data.size();
     bool reserved = false;
-    FileError error = reserveSpace(&file, newSize, &reserved);
-    if (error != FileError::None)
+    StoreError error = reserveSpace(&file, newSize, &reserved);
+    if (error != StoreError::None)
         return error;
     if (newSize > oldSize && !reserved && newSize > atomicWriteSize)
         return growTailFirst(data);
     error = writeAt(&file, 0, data.constData(), newSize);
-    if (error != FileError::None) {
+    if (error != StoreError::None) {
         // Whatever part of the write was made is undone.
         writeAt(&file, 0, old.constData(), oldSize);
         resizeFile(&file, oldSize);
@@ -192,7 +192,7 @@ FileError FileRewrite::writeInPlace(const QByteArray &content, const Filling &fi
     }
     if (newSize < oldSize)
         error = resizeFile(&file, newSize);
-    if (error == FileError::None)
+    if (error == StoreError::None)
         error = flushToDisk(&file);
     return error;
 }
@@ -201,21 +201,21 @@ FileError FileRewrite::writeInPlace(const QByteArray &content, const Filling &fi
 // end, and is cut back to its old size if that fails, so that a full disk stops the rewrite
 // before any old byte changes; then its beginning is overwritten. A process killed in between
 // leaves the old beginning before the new end.
-FileError FileRewrite::growTailFirst(const QByteArray &content)
+StoreError FileRewrite::growTailFirst(const QByteArray &content)
 {
     const qint64 oldSize = old.size();
     const qint64 newSize = content.size();
-    FileError error = resizeFile(&file, newSize);
-    if (error == FileError::None)
+    StoreError error = resizeFile(&file, newSize);
+    if (error == StoreError::None)
         error = writeAt(&file, oldSize, content.constData() + oldSize, newSize - oldSize);
-    if (error == FileError::None)
+    if (error == StoreError::None)
         error = flushToDisk(&file);
-    if (error != FileError::None) {
+    if (error != StoreError::None) {
         resizeFile(&file, oldSize);
         return error;
     }
     error = writeAt(&file, 0, content.constData(), oldSize);
-    if (error == FileError::None)
+    if (error == StoreError::None)
         error = flushToDisk(&file);
     return error;
 }

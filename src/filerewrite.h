@@ -10,7 +10,7 @@ class QString;
 
 // Reads the regular file at path whole, but never more than one byte past maxSize, whatever is
 // there: a larger file is TooLarge.
-FileError readRegularFile(const QString &path, qint64 maxSize, QByteArray *bytes,
+StoreError readRegularFile(const QString &path, qint64 maxSize, QByteArray *bytes,
     LinkRule rule = LinkRule::FollowSafeLinks);
 
 // A regular file, read whole and held under an exclusive lock until new content takes its
@@ -21,7 +21,7 @@ public:
     explicit FileRewrite(qint64 maxSize);
 
     // Opens, locks and reads the file at path (see openRegularFile()).
-    FileError open(const QString &path, LinkRule rule = LinkRule::FollowSafeLinks);
+    StoreError open(const QString &path, LinkRule rule = LinkRule::FollowSafeLinks);
     const QByteArray &content() const { return old; }
 
     // Puts content in the file's place, each write checked as the system makes it: as a
@@ -37,7 +37,7 @@ public:
         QByteArray blank;
         QByteArray lineEnd;
     };
-    FileError replaceContent(const QByteArray &content, const Filling &filling);
+    StoreError replaceContent(const QByteArray &content, const Filling &filling);
 
     // The most that one write of the system changes all at once, or not at all, for a process
     // that is killed: one page.
@@ -62,13 +62,13 @@ private:
     struct Failure
     {
         Stage stage;
-        FileError error;
+        StoreError error;
     };
 
     static bool writesInPlaceAfter(Stage stage);
     Failure replace(const QByteArray &content);
-    FileError writeInPlace(const QByteArray &content, const Filling &filling);
-    FileError growTailFirst(const QByteArray &content);
+    StoreError writeInPlace(const QByteArray &content, const Filling &filling);
+    StoreError growTailFirst(const QByteArray &content);
 
     qint64 maxSize;
     QFile file;

@@ -86,7 +86,7 @@ QString plausibleCode(const QString &code)
 // What a failed store comes to, judged by the rule that fills the entry from what the file held
 // when it was read (none where it could not be read): a file that could not be changed may hold
 // the code already.
-StoreResult notStored(FileError error, const QByteArray *old, const QString &code)
+StoreResult notStored(StoreError error, const QByteArray *old, const QString &code)
 {
     StoreResult result { StoreResult::Outcome::NotStored, error, QString() };
     if (!old)
@@ -98,13 +98,13 @@ StoreResult notStored(FileError error, const QByteArray *old, const QString &cod
 }
 
 // Whether a file that could not be opened for a rewrite can still be read to see what it holds.
-bool readableAfter(FileError error)
+bool readableAfter(StoreError error)
 {
     switch (error) {
-    case FileError::PermissionDenied:
-    case FileError::ReadOnly:
+    case StoreError::PermissionDenied:
+    case StoreError::ReadOnly:
         return true;
-    case FileError::InUse:
+    case StoreError::InUse:
         return !locksKeepReadersOut;
     default:
         return false;
@@ -168,11 +168,11 @@ QString levelCodeFilePath(const QString &folder)
 StoredCode readStoredCode(const QString &folder)
 {
     QByteArray bytes;
-    const FileError error
+    const StoreError error
         = readRegularFile(levelCodeFilePath(folder), maxLevelCodeFileSize, &bytes);
-    if (error != FileError::None)
+    if (error != StoreError::None)
         return { QString(), error };
-    return { plausibleCode(codeIn(decodeText(bytes).text)), FileError::None };
+    return { plausibleCode(codeIn(decodeText(bytes).text)), StoreError::None };
 }
 
 QString loadCodeFromFile(const QString &folder)
@@ -191,38 +191,38 @@ StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
 {
     // Only a regular file that is there is rewritten: a new, empty file could hold no code.
     FileRewrite file(maxLevelCodeFileSize);
-    const FileError opened = file.open(path, rule);
-    if (opened != FileError::None) {
+    const StoreError opened = file.open(path, rule);
+    if (opened != StoreError::None) {
         QByteArray old;
         const bool read = readableAfter(opened)
-            && readRegularFile(path, maxLevelCodeFileSize, &old, rule) == FileError::None;
+            && readRegularFile(path, maxLevelCodeFileSize, &old, rule) == StoreError::None;
         return notStored(opened, read ? &old : nullptr, code);
     }
 
     const QByteArray &old = file.content();
     const DecodedText decoded = decodeText(old);
     if (!canEncode(code, decoded.encoding))
-        return notStored(FileError::CannotHoldCode, &old, code);
+        return notStored(StoreError::CannotHoldCode, &old, code);
     // Every character takes a byte at least: a text longer than the limit is not built at all.
     if (boundWithCode(decoded.text, code) > maxLevelCodeFileSize
         && lengthWithCode(decoded.text, code) > maxLevelCodeFileSize) {
-        return notStored(FileError::TooLarge, &old, code);
+        return notStored(StoreError::TooLarge, &old, code);
     }
     bool replaced;
     const QByteArray content = decoded.byteOrderMark
         + encodeText(rewritten(decoded.text, code, &replaced), decoded.encoding);
     if (content.size() > maxLevelCodeFileSize)
-        return notStored(FileError::TooLarge, &old, code);
+        return notStored(StoreError::TooLarge, &old, code);
     // Blanks at the end of a line mean nothing to DOSBox, which trims every line of its
     // configuration files, or to the rules here, which simplify it.
-    const FileError error = file.replaceContent(content,
+    const StoreError error = file.replaceContent(content,
         { encodeText(QStringLiteral(" "), decoded.encoding),
             encodeText(QStringLiteral("\n"), decoded.encoding) });
-    if (error != FileError::None)
+    if (error != StoreError::None)
         return notStored(error, &old, code);
     if (!replaced)
-        return { StoreResult::Outcome::NoLevelCodeLine, FileError::None, QString() };
-    return { StoreResult::Outcome::Stored, FileError::None, code };
+        return { StoreResult::Outcome::NoLevelCodeLine, StoreError::None, QString() };
+    return { StoreResult::Outcome::Stored, StoreError::None, code };
 }
 
 } // namespace
@@ -233,7 +233,7 @@ StoreResult writeCodeToFile(const QString &folder, const QString &code, LinkRule
     StoreResult result;
     for (int attempt = 0; attempt < storeAttempts; ++attempt) {
         result = storeOnce(path, code, rule);
-        if (result.error != FileError::KeptChanging)
+        if (result.error != StoreError::KeptChanging)
             break;
     }
     return result;

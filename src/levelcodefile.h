@@ -31,7 +31,7 @@ struct StoreResult
     };
 
     Outcome outcome = Outcome::Stored;
-    FileError error = FileError::None; // why it was not stored
+    StoreError error = StoreError::None; // why it was not stored
     // The code the game will read instead where it is not stored; null where the file has none.
     QString codeInFile;
 
@@ -46,7 +46,7 @@ struct StoreResult
 struct StoredCode
 {
     QString code;
-    FileError error = FileError::None;
+    StoreError error = StoreError::None;
 };
 
 // The level-code file in folder, read and rewritten; a missing file is never made. Under

@@ -28,7 +28,7 @@ bool recordedText(const QSettings &settings, const QString &name, QString *text)
 // The level-code file, on the file system. Every write and cut goes straight to the system,
 // never through Qt's buffer, so that each failure is seen where it happens.
 
-enum class FileError
+enum class StoreError
 {
     None,
     NotFound,
@@ -107,14 +107,14 @@ QString systemPath(const QString &path);
 // the file is the one the path names once the lock is held, even if another launcher replaced
 // it in the meantime. Where location is given, it receives where the very file opened is.
 // Under LinkRule::FileItself, the file opened is checked to be the one in path's folder.
-FileError openRegularFile(QFile *file, const QString &path, FileAccess access,
+StoreError openRegularFile(QFile *file, const QString &path, FileAccess access,
     FileLocation *location = nullptr, LinkRule rule = LinkRule::FollowSafeLinks);
 
 // Makes a new, empty file beside the one at location, under a name of its own, and opens it
 // for writing; newLocation receives where it is. It is removed by removeFile() unless it takes
 // the old one's place. While it is open it is held so that removeLeftovers() leaves it alone;
 // where the system can, it goes by itself with a process that is killed meanwhile.
-FileError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation);
+StoreError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation);
 
 // Whether name is one that createFileBeside() gives a file beside fileName: fileName, a dot,
 // and one to seven digits or small letters.
@@ -142,7 +142,7 @@ void removeLeftovers(const FileLocation &location);
 // (open as old, at location), closing both: the old one keeps its name, and on Windows its
 // access list, attributes and streams go to the new one. Where this fails, old is open and
 // locked again on the very file it held, or an error tells why it is not.
-FileError replaceFile(
+StoreError replaceFile(
     QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation);
 
 // Removes a file made by createFileBeside() that did not take another's place.
@@ -150,19 +150,19 @@ void removeFile(QFile *file, const FileLocation &location);
 
 // Writes up to size bytes at offset, directly to the system, in one call; *written tells how
 // many it took (none on a full disk).
-FileError writeSomeAt(
+StoreError writeSomeAt(
     QFileDevice *file, qint64 offset, const char *data, qint64 size, qint64 *written);
 
 // Grows or cuts the file to size, directly through the system.
-FileError resizeFile(QFileDevice *file, qint64 size);
+StoreError resizeFile(QFileDevice *file, qint64 size);
 
 // Makes sure that the file may grow to size: a limit on the size of the files this program may
 // write is checked (SizeLimit), and where the system can, room on the disk is set aside without
 // changing what the file holds (*reserved; NoRoom where there is none).
-FileError reserveSpace(QFileDevice *file, qint64 size, bool *reserved);
+StoreError reserveSpace(QFileDevice *file, qint64 size, bool *reserved);
 
 // Waits until the system has the file's data on disk.
-FileError flushToDisk(QFileDevice *file);
+StoreError flushToDisk(QFileDevice *file);
 
 // Gives the new file written through `to` what decides who may use `from` and that a
 // replacement would not carry over by itself: on POSIX systems its owner and group and its
@@ -178,7 +178,7 @@ bool hasOtherNames(const QFileDevice &file);
 void reportFileSizeLimitAsError();
 
 // The last failure of a call into the system, by kind.
-FileError lastSystemError();
+StoreError lastSystemError();
 
 // The program's arguments as they were given, the program's name first: on Windows the wide
 // command line split by the system's rules, which main()'s arguments in the ANSI code page

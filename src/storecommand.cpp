@@ -40,8 +40,8 @@ int runStoreCommand(const QStringList &arguments, bool allText)
     const StoreResult result = writeCodeToFile(folder, arguments.at(3), LinkRule::FileItself);
     const int status = exitStatusFor(result);
     if (status != 0) {
-        const FileError reason = result.outcome == StoreResult::Outcome::NoLevelCodeLine
-            ? FileError::None
+        const StoreError reason = result.outcome == StoreResult::Outcome::NoLevelCodeLine
+            ? StoreError::None
             : result.error;
         errors << QDir::toNativeSeparators(levelCodeFilePath(folder)) << ": "
                << storeReason(reason).words << '\n';
@@ -54,17 +54,17 @@ int exitStatusFor(const StoreResult &result)
     if (result.reachesGame())
         return 0;
     if (result.outcome == StoreResult::Outcome::NoLevelCodeLine)
-        return storeReason(FileError::None).exitStatus;
-    return storeReason(result.error == FileError::None ? FileError::Other : result.error)
+        return storeReason(StoreError::None).exitStatus;
+    return storeReason(result.error == StoreError::None ? StoreError::Other : result.error)
         .exitStatus;
 }
 
 StoreResult storeResultOf(int exitStatus)
 {
     if (exitStatus == 0)
-        return { StoreResult::Outcome::Stored, FileError::None, QString() };
-    const FileError error = storeReasonOf(exitStatus);
-    if (error == FileError::None)
-        return { StoreResult::Outcome::NoLevelCodeLine, FileError::None, QString() };
+        return { StoreResult::Outcome::Stored, StoreError::None, QString() };
+    const StoreError error = storeReasonOf(exitStatus);
+    if (error == StoreError::None)
+        return { StoreResult::Outcome::NoLevelCodeLine, StoreError::None, QString() };
     return { StoreResult::Outcome::NotStored, error, QString() };
 }

@@ -12,61 +12,61 @@ QString words(const char *text)
 } // namespace
 
 // A reason without a row here is a warning, and so a failed build with warnings as errors.
-StoreReason storeReason(FileError error)
+StoreReason storeReason(StoreError error)
 {
     switch (error) {
-    case FileError::None:
+    case StoreError::None:
         return { 2, "no level-code line",
             words("The file has no level-code line to hold the code.") };
-    case FileError::NotFound:
+    case StoreError::NotFound:
         return { 3, "not found", words("There is no such file.") };
-    case FileError::NotRegular:
+    case StoreError::NotRegular:
         return { 4, "not regular", words("It is not a regular file.") };
-    case FileError::UnsafeLink:
+    case StoreError::UnsafeLink:
         return { 5, "unsafe link",
             words("It is a link that another account put in a shared folder.") };
-    case FileError::Link:
+    case StoreError::Link:
         return { 6, "link",
             words("It is a link, which is not followed with an administrator's rights.") };
-    case FileError::OtherNames:
+    case StoreError::OtherNames:
         return { 7, "other names",
             words("The file has other names too (hard links), and is not changed with an "
                   "administrator's rights.") };
-    case FileError::TooLarge:
+    case StoreError::TooLarge:
         return { 8, "too large",
             words("The file is, or would become, too large to be a level-code file.") };
-    case FileError::PermissionDenied:
+    case StoreError::PermissionDenied:
         return { 9, "permission denied",
             words("You are not allowed to change the file (permission denied).") };
-    case FileError::ReadOnly:
+    case StoreError::ReadOnly:
         return { 10, "read-only", words("The file or its disk is read-only.") };
-    case FileError::NoRoom:
+    case StoreError::NoRoom:
         return { 11, "no room", words("The disk is full.") };
-    case FileError::SizeLimit:
+    case StoreError::SizeLimit:
         return { 12, "size limit", words("The file would be larger than this program may write.") };
-    case FileError::InUse:
+    case StoreError::InUse:
         return { 13, "in use", words("The file is in use by another program.") };
-    case FileError::KeptChanging:
+    case StoreError::KeptChanging:
         return { 14, "kept changing",
             words("Another program kept changing the file while it was being saved.") };
-    case FileError::Other:
+    case StoreError::Other:
         return { 15, "other", words("The file could not be written.") };
-    case FileError::CannotHoldCode:
+    case StoreError::CannotHoldCode:
         return { 16, "cannot hold code",
             words("The file's text encoding cannot hold every character of the level code.") };
-    case FileError::Abandoned:
+    case StoreError::Abandoned:
         // The player closed the window during the wait: nobody is told.
         return { 15, "abandoned", words("The file could not be written.") };
     }
     return { 15, "other", words("The file could not be written.") };
 }
 
-FileError storeReasonOf(int exitStatus)
+StoreError storeReasonOf(int exitStatus)
 {
-    for (int value = 0; value <= int(FileError::Other); ++value) {
-        const auto error = FileError(value);
-        if (error != FileError::Abandoned && storeReason(error).exitStatus == exitStatus)
+    for (int value = 0; value <= int(StoreError::Other); ++value) {
+        const auto error = StoreError(value);
+        if (error != StoreError::Abandoned && storeReason(error).exitStatus == exitStatus)
             return error;
     }
-    return FileError::Other;
+    return StoreError::Other;
 }

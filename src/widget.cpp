@@ -83,10 +83,10 @@ Widget::Widget(QWidget *parent)
     // A virtualized DOSBox reads Windows' copy of the file where the player has one.
     const QString copyFolder = virtualStoreFolder(gameFolder);
     StoredCode stored;
-    stored.error = FileError::NotFound;
+    stored.error = StoreError::NotFound;
     if (!copyFolder.isEmpty())
         stored = readStoredCode(copyFolder);
-    if (stored.error == FileError::NotFound)
+    if (stored.error == StoreError::NotFound)
         stored = readStoredCode(gameFolder);
     // One character more than a code may have, so that a longer paste reaches the validator,
     // which refuses it whole, rather than being cut to fit.
@@ -100,11 +100,11 @@ Widget::Widget(QWidget *parent)
             &codeEdit);
     });
     codeEdit.setText(stored.code);
-    if (stored.error == FileError::NotFound && !gameFolderRecorded)
+    if (stored.error == StoreError::NotFound && !gameFolderRecorded)
         codeEdit.setPlaceholderText(tr("No level-code file in this folder"));
-    else if (stored.error == FileError::NotFound && !QFileInfo(gameFolder).isDir())
+    else if (stored.error == StoreError::NotFound && !QFileInfo(gameFolder).isDir())
         codeEdit.setPlaceholderText(tr("The game's folder is missing"));
-    else if (stored.error == FileError::NotFound)
+    else if (stored.error == StoreError::NotFound)
         codeEdit.setPlaceholderText(tr("No level-code file in the game's folder"));
     // Typing replaces the stored code rather than adding to it.
     codeEdit.selectAll();
@@ -136,7 +136,7 @@ void Widget::saveCodeToFile()
     setBusy(true);
     const StoreResult stored = writeCodeToFile(gameFolder, code);
     setBusy(false);
-    if (stored.error == FileError::Abandoned || !isVisible())
+    if (stored.error == StoreError::Abandoned || !isVisible())
         return;
     const Installation installation = readInstallation();
     if (!finishStore(stored, code, installation))
@@ -172,7 +172,7 @@ bool Widget::finishStore(StoreResult stored, const QString &code, const Installa
     QString why = whyNotStored(stored);
     bool offerAdministrator = canRunAsAdministrator();
     while (!stored.reachesGame()) {
-        offerAdministrator = offerAdministrator && stored.error == FileError::PermissionDenied;
+        offerAdministrator = offerAdministrator && stored.error == StoreError::PermissionDenied;
         switch (
             askWithoutCode(file, why, offerAdministrator, whatTheGameGets(stored, installation))) {
         case Choice::Cancel:
@@ -224,9 +224,9 @@ bool Widget::storeInCopy(const QString &code)
     setBusy(true);
     const StoreResult stored = writeCodeToFile(copyFolder, code);
     setBusy(false);
-    if (stored.error == FileError::Abandoned || !isVisible())
+    if (stored.error == StoreError::Abandoned || !isVisible())
         return false;
-    if (stored.reachesGame() || stored.error == FileError::NotFound)
+    if (stored.reachesGame() || stored.error == StoreError::NotFound)
         return true;
     return askWithoutCode(levelCodeFilePath(copyFolder), whyNotStored(stored), false,
                whatTheFileGives(stored.codeInFile))
@@ -236,7 +236,7 @@ bool Widget::storeInCopy(const QString &code)
 // Why the code is not in the game's file, a missing file told apart from a missing folder.
 QString Widget::whyNotStored(const StoreResult &stored) const
 {
-    if (stored.error == FileError::NotFound && !QFileInfo(gameFolder).isDir())
+    if (stored.error == StoreError::NotFound && !QFileInfo(gameFolder).isDir())
         return tr("The folder %1 does not exist.").arg(fullPath(gameFolder));
     return storeReason(stored.error).words;
 }
@@ -246,12 +246,12 @@ QString Widget::whyNotStored(const StoreResult &stored) const
 // DOSBox reads.
 QString Widget::whatTheGameGets(const StoreResult &stored, const Installation &installation) const
 {
-    if (stored.error == FileError::NotFound)
+    if (stored.error == StoreError::NotFound)
         return QString();
     const QString copyFolder = virtualStoreFolder(gameFolder);
-    const StoredCode copy = copyFolder.isEmpty() ? StoredCode { QString(), FileError::NotFound }
+    const StoredCode copy = copyFolder.isEmpty() ? StoredCode { QString(), StoreError::NotFound }
                                                  : readStoredCode(copyFolder);
-    if (copy.error == FileError::NotFound)
+    if (copy.error == StoreError::NotFound)
         return whatTheFileGives(stored.codeInFile);
     QString text = tr("The file holds %1. Your own copy of it, %2, holds %3 and takes the new "
                       "code if you launch anyway.")

@@ -256,11 +256,11 @@ void TestLevelCodeFile::readBackAfterRewrite()
 void TestLevelCodeFile::missingFileReadsEmptyAndIsNotMade()
 {
     WorkingDirectory dir;
-    QCOMPARE(readStoredCode(QStringLiteral(".")).error, FileError::NotFound);
+    QCOMPARE(readStoredCode(QStringLiteral(".")).error, StoreError::NotFound);
     QCOMPARE(loadCodeFromFile(QStringLiteral(".")), QString());
     const StoreResult result = writeCodeToFile(QStringLiteral("."), QStringLiteral("77"));
     QCOMPARE(result.outcome, StoreResult::Outcome::NotStored);
-    QCOMPARE(result.error, FileError::NotFound);
+    QCOMPARE(result.error, StoreError::NotFound);
     QCOMPARE(folderEntries(dir.path()), QStringList());
 }
 

@@ -212,9 +212,9 @@ void TestStoreCommand::everyReasonHasItsOwnRow()
     QSet<int> statuses { 0, storeCommandUsageStatus };
     QSet<QString> words;
     QSet<QByteArray> names;
-    for (int value = 0; value <= int(FileError::Other); ++value) {
-        const auto error = FileError(value);
-        if (error == FileError::Abandoned)
+    for (int value = 0; value <= int(StoreError::Other); ++value) {
+        const auto error = StoreError(value);
+        if (error == StoreError::Abandoned)
             continue;
         const StoreReason reason = storeReason(error);
         QVERIFY2(!statuses.contains(reason.exitStatus), reason.name);
@@ -224,7 +224,7 @@ void TestStoreCommand::everyReasonHasItsOwnRow()
         words.insert(reason.words);
         names.insert(reason.name);
         QCOMPARE(storeReasonOf(reason.exitStatus), error);
-        const StoreResult result { error == FileError::None ? StoreResult::Outcome::NoLevelCodeLine
+        const StoreResult result { error == StoreError::None ? StoreResult::Outcome::NoLevelCodeLine
                                                             : StoreResult::Outcome::NotStored,
             error, QString() };
         QCOMPARE(exitStatusFor(result), reason.exitStatus);

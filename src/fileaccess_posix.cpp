@@ -179,7 +179,7 @@ int enter(int folder, const char *name)
 // under LinkRule::FileItself, a link in the file's own place is not followed at all. A link in
 // the file's place that leads to nothing is no regular file; any other missing folder or file
 // is not found, however the path is reached.
-FileError resolve(const QByteArray &path, LinkRule rule, FileLocation::Data *at, struct stat *entry)
+StoreError resolve(const QByteArray &path, LinkRule rule, FileLocation::Data *at, struct stat *entry)
 {
     int folder = enter(AT_FDCWD, path.startsWith('/') ? "/" : ".");
     QList<QByteArray> parts = partsOf(path);
@@ -199,22 +199,22 @@ FileError resolve(const QByteArray &path, LinkRule rule, FileLocation::Data *at,
         }
         if (fstatat(folder, name.constData(), entry, AT_SYMLINK_NOFOLLOW) != 0) {
             const bool linkToNothing = !ownPart && parts.isEmpty() && errno == ENOENT;
-            const FileError error = linkToNothing ? FileError::NotRegular : lastSystemError();
+            const StoreError error = linkToNothing ? StoreError::NotRegular : lastSystemError();
             close(folder);
             return error;
         }
         if (S_ISLNK(entry->st_mode)) {
             if (rule == LinkRule::FileItself && parts.isEmpty()) {
                 close(folder);
-                return FileError::Link;
+                return StoreError::Link;
             }
             if (++links > maxLinks || !mayFollow(folder, *entry)) {
                 close(folder);
-                return links > maxLinks ? FileError::NotRegular : FileError::UnsafeLink;
+                return links > maxLinks ? StoreError::NotRegular : StoreError::UnsafeLink;
             }
             const QByteArray target = linkTarget(folder, name, entry->st_size);
             if (target.isEmpty()) {
-                const FileError error = lastSystemError();
+                const StoreError error = lastSystemError();
                 close(folder);
                 return error;
             }
@@ -226,7 +226,7 @@ FileError resolve(const QByteArray &path, LinkRule rule, FileLocation::Data *at,
         if (parts.isEmpty()) {
             at->folder = folder;
             at->name = name;
-            return FileError::None;
+            return StoreError::None;
         }
         folder = enter(folder, name.constData());
     }
@@ -234,20 +234,20 @@ FileError resolve(const QByteArray &path, LinkRule rule, FileLocation::Data *at,
         return lastSystemError();
     // The path named a folder, not a file.
     close(folder);
-    return FileError::NotRegular;
+    return StoreError::NotRegular;
 }
 
-FileError lockWithin(int fd, RetryWait *wait)
+StoreError lockWithin(int fd, RetryWait *wait)
 {
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return FileError::None;
+            return StoreError::None;
         if (errno == EINTR)
             continue;
         if (errno != EWOULDBLOCK)
             return lastSystemError();
         if (!wait->pause())
-            return wait->wasEnded() ? FileError::Abandoned : FileError::InUse;
+            return wait->wasEnded() ? StoreError::Abandoned : StoreError::InUse;
     }
 }
 
@@ -281,7 +281,7 @@ bool stillNamed(const FileLocation::Data &at, int fd)
 
 } // namespace
 
-FileError openRegularFile(
+StoreError openRegularFile(
     QFile *file, const QString &path, FileAccess access, FileLocation *location, LinkRule rule)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -290,13 +290,13 @@ FileError openRegularFile(
     for (int attempt = 0; attempt < openAttempts; ++attempt) {
         auto at = std::make_unique<FileLocation::Data>();
         struct stat named;
-        const FileError resolved = resolve(name, rule, at.get(), &named);
-        if (resolved != FileError::None)
+        const StoreError resolved = resolve(name, rule, at.get(), &named);
+        if (resolved != StoreError::None)
             return resolved;
         // Only a regular file is opened at all, in case something else takes the name between
         // the look and the open.
         if (!S_ISREG(named.st_mode))
-            return FileError::NotRegular;
+            return StoreError::NotRegular;
         const int fd = openExisting(*at, named, locked);
         if (fd < 0) {
             if (errno == ELOOP || errno == EAGAIN || errno == ENOENT)
@@ -304,8 +304,8 @@ FileError openRegularFile(
             return lastSystemError();
         }
         if (locked) {
-            const FileError lock = lockWithin(fd, &wait);
-            if (lock != FileError::None) {
+            const StoreError lock = lockWithin(fd, &wait);
+            if (lock != StoreError::None) {
                 close(fd);
                 return lock;
             }
@@ -318,13 +318,13 @@ FileError openRegularFile(
         if (!file->open(fd, locked ? QIODevice::ReadWrite : QIODevice::ReadOnly,
                 QFileDevice::AutoCloseHandle)) {
             close(fd);
-            return FileError::Other;
+            return StoreError::Other;
         }
         if (location)
             location->d = std::move(at);
-        return FileError::None;
+        return StoreError::None;
     }
-    return FileError::KeptChanging;
+    return StoreError::KeptChanging;
 }
 
 namespace {
@@ -350,7 +350,7 @@ QByteArray makeNameBeside(const FileLocation::Data &location, MakeAt makeAt)
 // that a launcher that is killed meanwhile leaves nothing behind; elsewhere (NTFS and exFAT
 // through FUSE) it has one, which the next store removes if the launcher was killed. Either way
 // the file is locked from the start, so that no other launcher takes it for a leftover.
-FileError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation)
+StoreError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation)
 {
     auto at = std::make_unique<FileLocation::Data>();
     at->folder = fcntl(location.d->folder, F_DUPFD_CLOEXEC, 0);
@@ -362,7 +362,7 @@ FileError createFileBeside(const FileLocation &location, QFile *file, FileLocati
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return lastSystemError();
     if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
-        const FileError error = lastSystemError();
+        const StoreError error = lastSystemError();
         close(fd);
         return error;
     }
@@ -394,15 +394,15 @@ FileError createFileBeside(const FileLocation &location, QFile *file, FileLocati
         close(fd);
         if (!at->name.isEmpty())
             unlinkat(at->folder, at->name.constData(), 0);
-        return FileError::Other;
+        return StoreError::Other;
     }
     newLocation->d = std::move(at);
-    return FileError::None;
+    return StoreError::None;
 }
 
 // The old file stays locked until the new one has its name, so that a launcher waiting for the
 // lock then finds the new one.
-FileError replaceFile(
+StoreError replaceFile(
     QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation)
 {
     QByteArray name = newLocation.d->name;
@@ -420,14 +420,14 @@ FileError replaceFile(
     if (renameat(newLocation.d->folder, name.constData(), location.d->folder,
             location.d->name.constData())
         != 0) {
-        const FileError error = lastSystemError();
+        const StoreError error = lastSystemError();
         if (unnamed)
             unlinkat(newLocation.d->folder, name.constData(), 0);
         return error;
     }
     newFile->close();
     old->close();
-    return FileError::None;
+    return StoreError::None;
 }
 
 void removeFile(QFile *file, const FileLocation &location)
@@ -469,7 +469,7 @@ void removeLeftovers(const FileLocation &location)
     closedir(folder);
 }
 
-FileError writeSomeAt(
+StoreError writeSomeAt(
     QFileDevice *file, qint64 offset, const char *data, qint64 size, qint64 *written)
 {
     ssize_t result;
@@ -477,48 +477,48 @@ FileError writeSomeAt(
         result = pwrite(file->handle(), data, size_t(size), off_t(offset));
     while (result < 0 && errno == EINTR);
     *written = qMax<qint64>(result, 0);
-    return result < 0 ? lastSystemError() : FileError::None;
+    return result < 0 ? lastSystemError() : StoreError::None;
 }
 
-FileError resizeFile(QFileDevice *file, qint64 size)
+StoreError resizeFile(QFileDevice *file, qint64 size)
 {
     int result;
     do
         result = ftruncate(file->handle(), off_t(size));
     while (result != 0 && errno == EINTR);
-    return result == 0 ? FileError::None : lastSystemError();
+    return result == 0 ? StoreError::None : lastSystemError();
 }
 
-FileError reserveSpace(QFileDevice *file, qint64 size, bool *reserved)
+StoreError reserveSpace(QFileDevice *file, qint64 size, bool *reserved)
 {
     *reserved = false;
     rlimit limit {};
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
         && rlim_t(size) > limit.rlim_cur) {
-        return FileError::SizeLimit;
+        return StoreError::SizeLimit;
     }
 #ifdef Q_OS_LINUX
     if (size <= 0)
-        return FileError::None;
+        return StoreError::None;
     int result;
     do
         result = fallocate(file->handle(), FALLOC_FL_KEEP_SIZE, 0, off_t(size));
     while (result != 0 && errno == EINTR);
     if (result == 0) {
         *reserved = true;
-        return FileError::None;
+        return StoreError::None;
     }
     if (errno != EOPNOTSUPP && errno != ENOSYS)
         return lastSystemError();
 #else
     Q_UNUSED(file)
 #endif
-    return FileError::None;
+    return StoreError::None;
 }
 
-FileError flushToDisk(QFileDevice *file)
+StoreError flushToDisk(QFileDevice *file)
 {
-    return fsync(file->handle()) == 0 ? FileError::None : lastSystemError();
+    return fsync(file->handle()) == 0 ? StoreError::None : lastSystemError();
 }
 
 namespace {
@@ -603,28 +603,28 @@ void reportFileSizeLimitAsError()
     signal(SIGXFSZ, SIG_IGN);
 }
 
-FileError lastSystemError()
+StoreError lastSystemError()
 {
     switch (errno) {
     case ENOENT:
     case ENOTDIR:
-        return FileError::NotFound;
+        return StoreError::NotFound;
     case EACCES:
     case EPERM:
-        return FileError::PermissionDenied;
+        return StoreError::PermissionDenied;
     case EROFS:
-        return FileError::ReadOnly;
+        return StoreError::ReadOnly;
     case ENOSPC:
     case EDQUOT:
-        return FileError::NoRoom;
+        return StoreError::NoRoom;
     case EFBIG:
-        return FileError::SizeLimit;
+        return StoreError::SizeLimit;
     case ELOOP:
     case ENXIO:
     case EISDIR:
-        return FileError::NotRegular;
+        return StoreError::NotRegular;
     default:
-        return FileError::Other;
+        return StoreError::Other;
     }
 }
 

@@ -166,22 +166,22 @@ QString finalPath(HANDLE handle)
 
 // Windows' locks keep everybody else out, readers too: a reader takes a shared lock and waits
 // for a writer to finish, as a writer waits for it.
-FileError lockWithin(HANDLE handle, bool exclusive, RetryWait *wait)
+StoreError lockWithin(HANDLE handle, bool exclusive, RetryWait *wait)
 {
     for (;;) {
         OVERLAPPED whole = {};
         const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
         if (LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole))
-            return FileError::None;
+            return StoreError::None;
         if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING)
             return lastSystemError();
         if (!wait->pause())
-            return wait->wasEnded() ? FileError::Abandoned : FileError::InUse;
+            return wait->wasEnded() ? StoreError::Abandoned : StoreError::InUse;
     }
 }
 
 // Hands the handle to file, which closes it.
-FileError adopt(QFile *file, HANDLE handle, QIODevice::OpenMode mode)
+StoreError adopt(QFile *file, HANDLE handle, QIODevice::OpenMode mode)
 {
     const bool writes = mode & QIODevice::WriteOnly;
     const bool reads = mode & QIODevice::ReadOnly;
@@ -189,13 +189,13 @@ FileError adopt(QFile *file, HANDLE handle, QIODevice::OpenMode mode)
         _O_BINARY | (writes ? (reads ? _O_RDWR : _O_WRONLY) : _O_RDONLY));
     if (fd < 0) {
         CloseHandle(handle);
-        return FileError::Other;
+        return StoreError::Other;
     }
     if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
         _close(fd);
-        return FileError::Other;
+        return StoreError::Other;
     }
-    return FileError::None;
+    return StoreError::None;
 }
 
 } // namespace
@@ -204,30 +204,30 @@ namespace {
 
 // Opens the file at native only if it is a regular file: a folder, a device, a console or a pipe
 // is turned away, and under LinkRule::FileItself a link or junction in its place.
-FileError openIfRegular(const QString &native, bool forWriting, LinkRule rule, HANDLE *handle)
+StoreError openIfRegular(const QString &native, bool forWriting, LinkRule rule, HANDLE *handle)
 {
     const bool itself = rule == LinkRule::FileItself;
     const DWORD attributes = GetFileAttributesW(wide(native));
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return lastSystemError();
     if (itself && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return FileError::Link;
+        return StoreError::Link;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return FileError::NotRegular;
+        return StoreError::NotRegular;
     *handle = CreateFileW(wide(native), GENERIC_READ | (forWriting ? GENERIC_WRITE : 0),
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
     if (*handle == INVALID_HANDLE_VALUE) {
-        const FileError error = lastSystemError();
-        if (error == FileError::PermissionDenied && (attributes & FILE_ATTRIBUTE_READONLY))
-            return FileError::ReadOnly;
+        const StoreError error = lastSystemError();
+        if (error == StoreError::PermissionDenied && (attributes & FILE_ATTRIBUTE_READONLY))
+            return StoreError::ReadOnly;
         return error;
     }
     if (GetFileType(*handle) != FILE_TYPE_DISK) {
         CloseHandle(*handle);
-        return FileError::NotRegular;
+        return StoreError::NotRegular;
     }
-    return FileError::None;
+    return StoreError::None;
 }
 
 // Where the file open as handle is. Wine names no file whose path is longer than MAX_PATH:
@@ -268,7 +268,7 @@ bool isFileItself(HANDLE handle, const QString &native)
 
 } // namespace
 
-FileError openRegularFile(
+StoreError openRegularFile(
     QFile *file, const QString &path, FileAccess access, FileLocation *location, LinkRule rule)
 {
     const bool locked = access == FileAccess::ReadWriteLocked;
@@ -276,15 +276,15 @@ FileError openRegularFile(
     RetryWait wait;
     for (int attempt = 0; attempt < openAttempts; ++attempt) {
         HANDLE handle = INVALID_HANDLE_VALUE;
-        FileError error = openIfRegular(native, locked, rule, &handle);
-        if (error != FileError::None)
+        StoreError error = openIfRegular(native, locked, rule, &handle);
+        if (error != StoreError::None)
             return error;
         if (rule == LinkRule::FileItself && !isFileItself(handle, native)) {
             CloseHandle(handle);
-            return FileError::Link;
+            return StoreError::Link;
         }
         error = lockWithin(handle, locked, &wait);
-        if (error != FileError::None) {
+        if (error != StoreError::None) {
             CloseHandle(handle);
             return error;
         }
@@ -300,11 +300,11 @@ FileError openRegularFile(
             return error;
         }
         error = adopt(file, handle, locked ? QIODevice::ReadWrite : QIODevice::ReadOnly);
-        if (error == FileError::None && location)
+        if (error == StoreError::None && location)
             location->d->path = real;
         return error;
     }
-    return FileError::KeptChanging;
+    return StoreError::KeptChanging;
 }
 
 namespace {
@@ -322,7 +322,7 @@ bool markForDeletion(HANDLE handle, bool deleted)
 // The new file is marked for deletion from the start: the system deletes it when its handle
 // closes, also when the launcher is killed, until keepFile() takes the mark back just before it
 // takes the old one's place. (FILE_FLAG_DELETE_ON_CLOSE could not be taken back.)
-FileError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation)
+StoreError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = location.d->path + QLatin1Char('.')
@@ -336,18 +336,18 @@ FileError createFileBeside(const FileLocation &location, QFile *file, FileLocati
             return lastSystemError();
         }
         if (!markForDeletion(handle, true)) {
-            const FileError error = lastSystemError();
+            const StoreError error = lastSystemError();
             CloseHandle(handle);
             DeleteFileW(wide(path));
             return error;
         }
         newLocation->d->path = path;
-        const FileError adopted = adopt(file, handle, QIODevice::WriteOnly);
-        if (adopted != FileError::None)
+        const StoreError adopted = adopt(file, handle, QIODevice::WriteOnly);
+        if (adopted != StoreError::None)
             DeleteFileW(wide(path));
         return adopted;
     }
-    return FileError::Other;
+    return StoreError::Other;
 }
 
 // Windows replaces no file that is held open, so the old file is let go of, and its lock given
@@ -356,7 +356,7 @@ FileError createFileBeside(const FileLocation &location, QFile *file, FileLocati
 // gives the same lines but for the code. The new file takes the old one's name in one step, so
 // that the name never leads nowhere (ReplaceFileW does not promise that, and under Wine it does
 // not); copyAccess() has given it what decides who may use it.
-FileError replaceFile(
+StoreError replaceFile(
     QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation)
 {
     if (!markForDeletion(nativeHandle(*newFile), false))
@@ -366,16 +366,16 @@ FileError replaceFile(
     // leftover meanwhile.
     const bool moved = MoveFileExW(wide(newLocation.d->path), wide(location.d->path),
         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    const FileError error = moved ? FileError::None : lastSystemError();
+    const StoreError error = moved ? StoreError::None : lastSystemError();
     if (!moved)
         markForDeletion(nativeHandle(*newFile), true);
     newFile->close();
     if (moved)
-        return FileError::None;
+        return StoreError::None;
     FileLocation again;
-    const FileError reopened
+    const StoreError reopened
         = openRegularFile(old, location.d->path, FileAccess::ReadWriteLocked, &again);
-    return reopened == FileError::None ? error : reopened;
+    return reopened == StoreError::None ? error : reopened;
 }
 
 void removeFile(QFile *file, const FileLocation &location)
@@ -412,7 +412,7 @@ void removeLeftovers(const FileLocation &location)
     FindClose(search);
 }
 
-FileError writeSomeAt(
+StoreError writeSomeAt(
     QFileDevice *file, qint64 offset, const char *data, qint64 size, qint64 *written)
 {
     OVERLAPPED at = {};
@@ -421,33 +421,33 @@ FileError writeSomeAt(
     DWORD count = 0;
     const bool wrote = WriteFile(nativeHandle(*file), data, DWORD(size), &count, &at);
     *written = count;
-    return wrote ? FileError::None : lastSystemError();
+    return wrote ? StoreError::None : lastSystemError();
 }
 
-FileError resizeFile(QFileDevice *file, qint64 size)
+StoreError resizeFile(QFileDevice *file, qint64 size)
 {
     const HANDLE handle = nativeHandle(*file);
     LARGE_INTEGER end;
     end.QuadPart = size;
     if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))
         return lastSystemError();
-    return FileError::None;
+    return StoreError::None;
 }
 
-FileError reserveSpace(QFileDevice *file, qint64 size, bool *reserved)
+StoreError reserveSpace(QFileDevice *file, qint64 size, bool *reserved)
 {
     FILE_ALLOCATION_INFO allocation {};
     allocation.AllocationSize.QuadPart = size;
     *reserved = SetFileInformationByHandle(
         nativeHandle(*file), FileAllocationInfo, &allocation, sizeof allocation);
     if (!*reserved && GetLastError() == ERROR_DISK_FULL)
-        return FileError::NoRoom;
-    return FileError::None;
+        return StoreError::NoRoom;
+    return StoreError::None;
 }
 
-FileError flushToDisk(QFileDevice *file)
+StoreError flushToDisk(QFileDevice *file)
 {
-    return FlushFileBuffers(nativeHandle(*file)) ? FileError::None : lastSystemError();
+    return FlushFileBuffers(nativeHandle(*file)) ? StoreError::None : lastSystemError();
 }
 
 namespace {
@@ -550,26 +550,26 @@ bool hasOtherNames(const QFileDevice &file)
 // Windows reports a write past a limit as the write's failure.
 void reportFileSizeLimitAsError() { }
 
-FileError lastSystemError()
+StoreError lastSystemError()
 {
     switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-        return FileError::NotFound;
+        return StoreError::NotFound;
     case ERROR_ACCESS_DENIED:
-        return FileError::PermissionDenied;
+        return StoreError::PermissionDenied;
     case ERROR_WRITE_PROTECT:
-        return FileError::ReadOnly;
+        return StoreError::ReadOnly;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-        return FileError::NoRoom;
+        return StoreError::NoRoom;
     case ERROR_FILE_TOO_LARGE:
-        return FileError::SizeLimit;
+        return StoreError::SizeLimit;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-        return FileError::InUse;
+        return StoreError::InUse;
     default:
-        return FileError::Other;
+        return StoreError::Other;
     }
 }
 
