@@ -1,20 +1,12 @@
-#include "platform.h"
-
-#include "retrywait.h"
+#include "fileaccess.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
-#include <QFileInfo>
-#include <QLibraryInfo>
-#include <QRandomGenerator>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QString>
 
 #include <cerrno>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,57 +16,6 @@
 #ifdef Q_OS_LINUX
 #    include <sys/xattr.h>
 #endif
-
-namespace {
-
-// An installer's settings file holds two folders; one far larger is no settings file.
-constexpr qint64 maxSettingsFileSize = 1024 * 1024;
-
-// The files QSettings reads for the organisation and application: the player's, then the
-// system's. A FIFO among them would hold up the read for good, and a huge file would be read
-// whole, so all must be regular files of a settings file's size, or missing.
-bool settingsFilesAreRegular(const QString &organization, const QString &application)
-{
-    QStringList folders { QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) };
-    folders += QString::fromLocal8Bit(qgetenv("XDG_CONFIG_DIRS"))
-                   .split(QLatin1Char(':'), Qt::SkipEmptyParts);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    folders += QLibraryInfo::path(QLibraryInfo::SettingsPath);
-#else
-    folders += QLibraryInfo::location(QLibraryInfo::SettingsPath);
-#endif
-    for (const QString &folder : folders) {
-        for (const QString &name :
-            { organization + QLatin1Char('/') + application, organization }) {
-            const QFileInfo file(folder + QLatin1Char('/') + name + QLatin1String(".conf"));
-            if ((file.exists() || file.isSymLink())
-                && (!file.isFile() || file.size() > maxSettingsFileSize)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-} // namespace
-
-// Without a registry the same organisation and application names select the player's settings
-// file, then the system-wide one.
-std::unique_ptr<QSettings> openInstallationSettings(const QString &path)
-{
-    const QString organization = path.section(QLatin1Char('\\'), -2, -2);
-    const QString application = path.section(QLatin1Char('\\'), -1);
-    if (!settingsFilesAreRegular(organization, application))
-        return nullptr;
-    return std::make_unique<QSettings>(
-        QSettings::NativeFormat, QSettings::UserScope, organization, application);
-}
-
-bool recordedText(const QSettings &settings, const QString &name, QString *text)
-{
-    *text = settings.value(name).toString();
-    return true;
-}
 
 struct FileLocation::Data
 {
@@ -110,8 +51,8 @@ QString systemPath(const QString &path)
 
 namespace {
 
-// How often an open starts again because the file was replaced while it was being opened.
-constexpr int openAttempts = 20;
+StoreError lastSystemError();
+
 // How many links a chain may have, as the kernel allows.
 constexpr int maxLinks = 40;
 
@@ -179,7 +120,8 @@ int enter(int folder, const char *name)
 // under LinkRule::FileItself, a link in the file's own place is not followed at all. A link in
 // the file's place that leads to nothing is no regular file; any other missing folder or file
 // is not found, however the path is reached.
-StoreError resolve(const QByteArray &path, LinkRule rule, FileLocation::Data *at, struct stat *entry)
+StoreError resolve(
+    const QByteArray &path, LinkRule rule, FileLocation::Data *at, struct stat *entry)
 {
     int folder = enter(AT_FDCWD, path.startsWith('/') ? "/" : ".");
     QList<QByteArray> parts = partsOf(path);
@@ -237,18 +179,20 @@ StoreError resolve(const QByteArray &path, LinkRule rule, FileLocation::Data *at
     return StoreError::NotRegular;
 }
 
-StoreError lockWithin(int fd, RetryWait *wait)
+// Takes the file's lock without waiting.
+StoreError lockNow(int fd, TryAgain *again)
 {
-    for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return StoreError::None;
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK)
-            return lastSystemError();
-        if (!wait->pause())
-            return wait->wasEnded() ? StoreError::Abandoned : StoreError::InUse;
+    int result;
+    do
+        result = flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return StoreError::None;
+    if (errno == EWOULDBLOCK) {
+        *again = TryAgain::WhenUnlocked;
+        return StoreError::InUse;
     }
+    return lastSystemError();
 }
 
 // Opens the regular file at, described by named, without following a link that may have taken
@@ -279,69 +223,90 @@ bool stillNamed(const FileLocation::Data &at, int fd)
         && sameFile(opened, named);
 }
 
+// Opens the regular file at, described by named, and locks it where asked.
+StoreError openAt(QFile *file, const FileLocation::Data &at, const struct stat &named,
+    FileAccess access, TryAgain *again)
+{
+    // Only a regular file is opened at all, in case something else takes the name between the
+    // look and the open.
+    if (!S_ISREG(named.st_mode))
+        return StoreError::NotRegular;
+    const bool locked = access == FileAccess::ReadWriteLocked;
+    const int fd = openExisting(at, named, locked);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == EAGAIN || errno == ENOENT) {
+            *again = TryAgain::AtOnce;
+            return StoreError::KeptChanging;
+        }
+        return lastSystemError();
+    }
+    if (locked) {
+        const StoreError lock = lockNow(fd, again);
+        if (lock != StoreError::None) {
+            close(fd);
+            return lock;
+        }
+        // Another launcher may have put a new file in its place while this one waited.
+        if (!stillNamed(at, fd)) {
+            close(fd);
+            *again = TryAgain::AtOnce;
+            return StoreError::KeptChanging;
+        }
+    }
+    if (!file->open(fd, locked ? QIODevice::ReadWrite : QIODevice::ReadOnly,
+            QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return StoreError::Other;
+    }
+    return StoreError::None;
+}
+
 } // namespace
 
-StoreError openRegularFile(
-    QFile *file, const QString &path, FileAccess access, FileLocation *location, LinkRule rule)
+StoreError tryOpenRegularFile(QFile *file, const QString &path, FileAccess access,
+    FileLocation *location, LinkRule rule, TryAgain *again)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const bool locked = access == FileAccess::ReadWriteLocked;
-    RetryWait wait;
-    for (int attempt = 0; attempt < openAttempts; ++attempt) {
-        auto at = std::make_unique<FileLocation::Data>();
-        struct stat named;
-        const StoreError resolved = resolve(name, rule, at.get(), &named);
-        if (resolved != StoreError::None)
-            return resolved;
-        // Only a regular file is opened at all, in case something else takes the name between
-        // the look and the open.
-        if (!S_ISREG(named.st_mode))
-            return StoreError::NotRegular;
-        const int fd = openExisting(*at, named, locked);
-        if (fd < 0) {
-            if (errno == ELOOP || errno == EAGAIN || errno == ENOENT)
-                continue;
-            return lastSystemError();
-        }
-        if (locked) {
-            const StoreError lock = lockWithin(fd, &wait);
-            if (lock != StoreError::None) {
-                close(fd);
-                return lock;
-            }
-            // Another launcher may have put a new file in its place while this one waited.
-            if (!stillNamed(*at, fd)) {
-                close(fd);
-                continue;
-            }
-        }
-        if (!file->open(fd, locked ? QIODevice::ReadWrite : QIODevice::ReadOnly,
-                QFileDevice::AutoCloseHandle)) {
-            close(fd);
-            return StoreError::Other;
-        }
-        if (location)
-            location->d = std::move(at);
-        return StoreError::None;
+    *again = TryAgain::No;
+    auto at = std::make_unique<FileLocation::Data>();
+    struct stat named;
+    StoreError error = resolve(QFile::encodeName(path), rule, at.get(), &named);
+    if (error == StoreError::None)
+        error = openAt(file, *at, named, access, again);
+    if (error == StoreError::None && location)
+        location->d = std::move(at);
+    return error;
+}
+
+StoreError tryReopen(QFile *file, const FileLocation &location, TryAgain *again)
+{
+    *again = TryAgain::No;
+    struct stat named;
+    if (fstatat(location.d->folder, location.d->name.constData(), &named, AT_SYMLINK_NOFOLLOW)
+        != 0) {
+        return lastSystemError();
     }
-    return StoreError::KeptChanging;
+    return openAt(file, *location.d, named, FileAccess::ReadWriteLocked, again);
 }
 
 namespace {
 
-// A name beside the file's own that nothing has yet; empty where none was found.
-template <typename MakeAt>
-QByteArray makeNameBeside(const FileLocation::Data &location, MakeAt makeAt)
+// Makes the new file under at's name, and locks it; TryAgain::AtOnce where the name is taken, or
+// was taken for a leftover by another launcher before the lock was held.
+StoreError createNamed(const FileLocation::Data &at, int *fd, TryAgain *again)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name
-            = location.name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        if (makeAt(name))
-            return name;
-        if (errno != EEXIST)
-            break;
+    *fd = openat(at.folder, at.name.constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (*fd < 0) {
+        if (errno == EEXIST)
+            *again = TryAgain::AtOnce;
+        return lastSystemError();
     }
-    return QByteArray();
+    if (flock(*fd, LOCK_EX) == 0 && stillNamed(at, *fd))
+        return StoreError::None;
+    close(*fd);
+    *fd = -1;
+    *again = TryAgain::AtOnce;
+    return StoreError::Other;
 }
 
 } // namespace
@@ -350,8 +315,10 @@ QByteArray makeNameBeside(const FileLocation::Data &location, MakeAt makeAt)
 // that a launcher that is killed meanwhile leaves nothing behind; elsewhere (NTFS and exFAT
 // through FUSE) it has one, which the next store removes if the launcher was killed. Either way
 // the file is locked from the start, so that no other launcher takes it for a leftover.
-StoreError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation)
+StoreError tryCreateFileBeside(const FileLocation &location, const QString &suffix, QFile *file,
+    FileLocation *newLocation, TryAgain *again)
 {
+    *again = TryAgain::No;
     auto at = std::make_unique<FileLocation::Data>();
     at->folder = fcntl(location.d->folder, F_DUPFD_CLOEXEC, 0);
     if (at->folder < 0)
@@ -368,27 +335,10 @@ StoreError createFileBeside(const FileLocation &location, QFile *file, FileLocat
     }
 #endif
     if (fd < 0) {
-        at->name = makeNameBeside(*location.d, [&](const QByteArray &name) {
-            fd = openat(at->folder, name.constData(),
-                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-            if (fd < 0)
-                return false;
-            // Another launcher may have taken it for a leftover before it was locked: then
-            // another name is tried.
-            FileLocation::Data made;
-            made.folder = at->folder;
-            made.name = name;
-            const bool held = flock(fd, LOCK_EX) == 0 && stillNamed(made, fd);
-            made.folder = -1;
-            if (held)
-                return true;
-            close(fd);
-            fd = -1;
-            errno = EEXIST;
-            return false;
-        });
-        if (fd < 0)
-            return lastSystemError();
+        at->name = location.d->name + QFile::encodeName(suffix);
+        const StoreError error = createNamed(*at, &fd, again);
+        if (error != StoreError::None)
+            return error;
     }
     if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         close(fd);
@@ -402,20 +352,22 @@ StoreError createFileBeside(const FileLocation &location, QFile *file, FileLocat
 
 // The old file stays locked until the new one has its name, so that a launcher waiting for the
 // lock then finds the new one.
-StoreError replaceFile(
-    QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation)
+StoreError tryReplaceFile(QFile *old, const FileLocation &location, QFile *newFile,
+    const FileLocation &newLocation, const QString &suffix, TryAgain *again)
 {
+    *again = TryAgain::No;
     QByteArray name = newLocation.d->name;
     const bool unnamed = name.isEmpty();
     if (unnamed) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(newFile->handle());
-        name = makeNameBeside(*location.d, [&](const QByteArray &candidate) {
-            return linkat(AT_FDCWD, self.constData(), newLocation.d->folder, candidate.constData(),
-                       AT_SYMLINK_FOLLOW)
-                == 0;
-        });
-        if (name.isEmpty())
+        name = location.d->name + QFile::encodeName(suffix);
+        if (linkat(AT_FDCWD, self.constData(), newLocation.d->folder, name.constData(),
+                AT_SYMLINK_FOLLOW)
+            != 0) {
+            if (errno == EEXIST)
+                *again = TryAgain::AtOnce;
             return lastSystemError();
+        }
     }
     if (renameat(newLocation.d->folder, name.constData(), location.d->folder,
             location.d->name.constData())
@@ -437,7 +389,8 @@ void removeFile(QFile *file, const FileLocation &location)
         unlinkat(location.d->folder, location.d->name.constData(), 0);
 }
 
-void removeLeftovers(const FileLocation &location)
+void removeLeftovers(
+    const FileLocation &location, bool (*isLeftover)(QStringView fileName, QStringView name))
 {
     const int listed = openat(location.d->folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *folder = listed >= 0 ? fdopendir(listed) : nullptr;
@@ -449,7 +402,7 @@ void removeLeftovers(const FileLocation &location)
     // Names compared byte for byte, whatever their encoding.
     const QString fileName = QString::fromLatin1(location.d->name);
     while (const dirent *entry = readdir(folder)) {
-        if (!isNameBeside(fileName, QString::fromLatin1(entry->d_name)))
+        if (!isLeftover(fileName, QString::fromLatin1(entry->d_name)))
             continue;
         FileLocation::Data leftover;
         leftover.folder = location.d->folder;
@@ -568,9 +521,11 @@ bool copyExtendedAttributes(int from, int to)
     return ok;
 }
 #else
+// Other systems keep access lists and attributes in ways of their own, which this program does
+// not carry over: the file is written in place instead.
 bool copyExtendedAttributes(int, int)
 {
-    return true;
+    return false;
 }
 #endif
 
@@ -598,10 +553,7 @@ bool hasOtherNames(const QFileDevice &file)
     return fstat(file.handle(), &status) == 0 && status.st_nlink > 1;
 }
 
-void reportFileSizeLimitAsError()
-{
-    signal(SIGXFSZ, SIG_IGN);
-}
+namespace {
 
 StoreError lastSystemError()
 {
@@ -628,42 +580,4 @@ StoreError lastSystemError()
     }
 }
 
-QStringList programArguments(int argc, char *argv[], bool *allText)
-{
-    QStringList arguments;
-    *allText = true;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-        // The program's own name is not used.
-        *allText = *allText && (i == 0 || arguments.last().toLocal8Bit() == QByteArray(argv[i]));
-    }
-    return arguments;
-}
-
-QString virtualStoreFolder(const QString &)
-{
-    return QString();
-}
-
-ReadsVirtualStore readsVirtualStore(const QString &)
-{
-    return ReadsVirtualStore::Unknown;
-}
-
-bool pathForAnsiProgram(const QString &path, QString *usable)
-{
-    *usable = path;
-    return true;
-}
-
-bool canRunAsAdministrator()
-{
-    return false;
-}
-
-AdministratorRun runAsAdministrator(const QStringList &)
-{
-    AdministratorRun run;
-    run.why = QStringLiteral("Not offered on this system.");
-    return run;
-}
+} // namespace

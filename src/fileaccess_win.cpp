@@ -1,13 +1,10 @@
-#include "platform.h"
+#include "fileaccess.h"
 
-#include "retrywait.h"
+#include "widestring_win.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
-#include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QSettings>
 #include <QString>
 
 #include <string>
@@ -18,68 +15,6 @@
 #include <windows.h>
 
 #include <aclapi.h>
-#include <shellapi.h>
-#include <shlobj.h>
-
-// The installer writes the key as a 32-bit program, so a 64-bit build must ask for the 32-bit
-// view of the registry to see it.
-std::unique_ptr<QSettings> openInstallationSettings(const QString &path)
-{
-    return std::make_unique<QSettings>(path, QSettings::Registry32Format);
-}
-
-namespace {
-
-const wchar_t *wide(const QString &text)
-{
-    return reinterpret_cast<const wchar_t *>(text.utf16());
-}
-
-// The type of the value under name in the key that settings reads; REG_NONE where there is
-// none.
-DWORD registryType(const QSettings &settings, const QString &name)
-{
-    // The key's path without its root: HKEY_LOCAL_MACHINE\SOFTWARE\... gives SOFTWARE\...
-    const QString path = QDir::toNativeSeparators(settings.fileName());
-    const QString subKey = path.section(QLatin1Char('\\'), 1, -1, QString::SectionSkipEmpty);
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(subKey), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key)
-        != ERROR_SUCCESS) {
-        return REG_NONE;
-    }
-    DWORD type = REG_NONE;
-    if (RegQueryValueExW(key, wide(name), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
-        type = REG_NONE;
-    RegCloseKey(key);
-    return type;
-}
-
-QString expanded(const QString &text)
-{
-    std::wstring result(size_t(text.size()) + 1, L'\0');
-    for (;;) {
-        const DWORD length
-            = ExpandEnvironmentStringsW(wide(text), &result[0], DWORD(result.size()));
-        if (length == 0)
-            return text;
-        if (length <= result.size())
-            return QString::fromWCharArray(result.data(), int(length) - 1);
-        result.resize(length);
-    }
-}
-
-} // namespace
-
-bool recordedText(const QSettings &settings, const QString &name, QString *text)
-{
-    const DWORD type = registryType(settings, name);
-    if (type != REG_SZ && type != REG_EXPAND_SZ)
-        return false;
-    *text = settings.value(name).toString();
-    if (type == REG_EXPAND_SZ)
-        *text = expanded(*text);
-    return true;
-}
 
 struct FileLocation::Data
 {
@@ -112,8 +47,7 @@ QString systemPath(const QString &path)
 
 namespace {
 
-// How often an open starts again because the file was replaced while it was being opened.
-constexpr int openAttempts = 20;
+StoreError lastSystemError();
 
 HANDLE nativeHandle(const QFileDevice &file)
 {
@@ -164,20 +98,18 @@ QString finalPath(HANDLE handle)
     }
 }
 
-// Windows' locks keep everybody else out, readers too: a reader takes a shared lock and waits
-// for a writer to finish, as a writer waits for it.
-StoreError lockWithin(HANDLE handle, bool exclusive, RetryWait *wait)
+// Windows' locks keep everybody else out, readers too: a reader takes a shared lock, and tries
+// again once a writer is done, as a writer does after a reader. The lock is taken without waiting.
+StoreError lockNow(HANDLE handle, bool exclusive, TryAgain *again)
 {
-    for (;;) {
-        OVERLAPPED whole = {};
-        const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-        if (LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole))
-            return StoreError::None;
-        if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING)
-            return lastSystemError();
-        if (!wait->pause())
-            return wait->wasEnded() ? StoreError::Abandoned : StoreError::InUse;
-    }
+    OVERLAPPED whole = {};
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole))
+        return StoreError::None;
+    if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING)
+        return lastSystemError();
+    *again = TryAgain::WhenUnlocked;
+    return StoreError::InUse;
 }
 
 // Hands the handle to file, which closes it.
@@ -268,43 +200,47 @@ bool isFileItself(HANDLE handle, const QString &native)
 
 } // namespace
 
-StoreError openRegularFile(
-    QFile *file, const QString &path, FileAccess access, FileLocation *location, LinkRule rule)
+StoreError tryOpenRegularFile(QFile *file, const QString &path, FileAccess access,
+    FileLocation *location, LinkRule rule, TryAgain *again)
 {
+    *again = TryAgain::No;
     const bool locked = access == FileAccess::ReadWriteLocked;
     const QString native = systemPath(path);
-    RetryWait wait;
-    for (int attempt = 0; attempt < openAttempts; ++attempt) {
-        HANDLE handle = INVALID_HANDLE_VALUE;
-        StoreError error = openIfRegular(native, locked, rule, &handle);
-        if (error != StoreError::None)
-            return error;
-        if (rule == LinkRule::FileItself && !isFileItself(handle, native)) {
-            CloseHandle(handle);
-            return StoreError::Link;
-        }
-        error = lockWithin(handle, locked, &wait);
-        if (error != StoreError::None) {
-            CloseHandle(handle);
-            return error;
-        }
-        // Another launcher may have put a new file in its place while this one waited.
-        if (locked && !sameFile(handle, native)) {
-            CloseHandle(handle);
-            continue;
-        }
-        const QString real = location ? whereOpened(handle, native) : native;
-        if (real.isEmpty()) {
-            error = lastSystemError();
-            CloseHandle(handle);
-            return error;
-        }
-        error = adopt(file, handle, locked ? QIODevice::ReadWrite : QIODevice::ReadOnly);
-        if (error == StoreError::None && location)
-            location->d->path = real;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    StoreError error = openIfRegular(native, locked, rule, &handle);
+    if (error != StoreError::None)
+        return error;
+    if (rule == LinkRule::FileItself && !isFileItself(handle, native)) {
+        CloseHandle(handle);
+        return StoreError::Link;
+    }
+    error = lockNow(handle, locked, again);
+    if (error != StoreError::None) {
+        CloseHandle(handle);
         return error;
     }
-    return StoreError::KeptChanging;
+    // Another launcher may have put a new file in its place while this one waited.
+    if (locked && !sameFile(handle, native)) {
+        CloseHandle(handle);
+        *again = TryAgain::AtOnce;
+        return StoreError::KeptChanging;
+    }
+    const QString real = location ? whereOpened(handle, native) : native;
+    if (real.isEmpty()) {
+        error = lastSystemError();
+        CloseHandle(handle);
+        return error;
+    }
+    error = adopt(file, handle, locked ? QIODevice::ReadWrite : QIODevice::ReadOnly);
+    if (error == StoreError::None && location)
+        location->d->path = real;
+    return error;
+}
+
+StoreError tryReopen(QFile *file, const FileLocation &location, TryAgain *again)
+{
+    return tryOpenRegularFile(file, location.d->path, FileAccess::ReadWriteLocked, nullptr,
+        LinkRule::FollowSafeLinks, again);
 }
 
 namespace {
@@ -320,34 +256,32 @@ bool markForDeletion(HANDLE handle, bool deleted)
 } // namespace
 
 // The new file is marked for deletion from the start: the system deletes it when its handle
-// closes, also when the launcher is killed, until keepFile() takes the mark back just before it
-// takes the old one's place. (FILE_FLAG_DELETE_ON_CLOSE could not be taken back.)
-StoreError createFileBeside(const FileLocation &location, QFile *file, FileLocation *newLocation)
+// closes, also when the launcher is killed, until tryReplaceFile() takes the mark back just before
+// it takes the old one's place. (FILE_FLAG_DELETE_ON_CLOSE could not be taken back.)
+StoreError tryCreateFileBeside(const FileLocation &location, const QString &suffix, QFile *file,
+    FileLocation *newLocation, TryAgain *again)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = location.d->path + QLatin1Char('.')
-            + QString::number(QRandomGenerator::global()->generate(), 36);
-        // It is to take the old file's access list: it may change its own.
-        const HANDLE handle = openHandle(
-            path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC | DELETE, CREATE_NEW);
-        if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS)
-                continue;
-            return lastSystemError();
-        }
-        if (!markForDeletion(handle, true)) {
-            const StoreError error = lastSystemError();
-            CloseHandle(handle);
-            DeleteFileW(wide(path));
-            return error;
-        }
-        newLocation->d->path = path;
-        const StoreError adopted = adopt(file, handle, QIODevice::WriteOnly);
-        if (adopted != StoreError::None)
-            DeleteFileW(wide(path));
-        return adopted;
+    *again = TryAgain::No;
+    const QString path = location.d->path + suffix;
+    // It is to take the old file's access list: it may change its own.
+    const HANDLE handle = openHandle(
+        path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC | DELETE, CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_EXISTS)
+            *again = TryAgain::AtOnce;
+        return lastSystemError();
     }
-    return StoreError::Other;
+    if (!markForDeletion(handle, true)) {
+        const StoreError error = lastSystemError();
+        CloseHandle(handle);
+        DeleteFileW(wide(path));
+        return error;
+    }
+    newLocation->d->path = path;
+    const StoreError adopted = adopt(file, handle, QIODevice::WriteOnly);
+    if (adopted != StoreError::None)
+        DeleteFileW(wide(path));
+    return adopted;
 }
 
 // Windows replaces no file that is held open, so the old file is let go of, and its lock given
@@ -356,9 +290,10 @@ StoreError createFileBeside(const FileLocation &location, QFile *file, FileLocat
 // gives the same lines but for the code. The new file takes the old one's name in one step, so
 // that the name never leads nowhere (ReplaceFileW does not promise that, and under Wine it does
 // not); copyAccess() has given it what decides who may use it.
-StoreError replaceFile(
-    QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation)
+StoreError tryReplaceFile(QFile *old, const FileLocation &location, QFile *newFile,
+    const FileLocation &newLocation, const QString &, TryAgain *again)
 {
+    *again = TryAgain::No;
     if (!markForDeletion(nativeHandle(*newFile), false))
         return lastSystemError();
     old->close();
@@ -370,12 +305,7 @@ StoreError replaceFile(
     if (!moved)
         markForDeletion(nativeHandle(*newFile), true);
     newFile->close();
-    if (moved)
-        return StoreError::None;
-    FileLocation again;
-    const StoreError reopened
-        = openRegularFile(old, location.d->path, FileAccess::ReadWriteLocked, &again);
-    return reopened == StoreError::None ? error : reopened;
+    return error;
 }
 
 void removeFile(QFile *file, const FileLocation &location)
@@ -387,7 +317,8 @@ void removeFile(QFile *file, const FileLocation &location)
 
 // A leftover that no launcher holds open can be opened without sharing; it is then deleted as
 // its handle closes. A reparse point is opened as itself, never followed.
-void removeLeftovers(const FileLocation &location)
+void removeLeftovers(
+    const FileLocation &location, bool (*isLeftover)(QStringView fileName, QStringView name))
 {
     const QString path = location.d->path;
     const int slash = path.lastIndexOf(QLatin1Char('\\'));
@@ -399,7 +330,7 @@ void removeLeftovers(const FileLocation &location)
         return;
     do {
         const QString name = QString::fromWCharArray(found.cFileName);
-        if (!isNameBeside(fileName, name)
+        if (!isLeftover(fileName, name)
             || (found.dwFileAttributes
                 & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
             continue;
@@ -547,8 +478,7 @@ bool hasOtherNames(const QFileDevice &file)
         && information.nNumberOfLinks > 1;
 }
 
-// Windows reports a write past a limit as the write's failure.
-void reportFileSizeLimitAsError() { }
+namespace {
 
 StoreError lastSystemError()
 {
@@ -573,250 +503,4 @@ StoreError lastSystemError()
     }
 }
 
-QStringList programArguments(int, char *[], bool *allText)
-{
-    *allText = true;
-    int count = 0;
-    wchar_t **split = CommandLineToArgvW(GetCommandLineW(), &count);
-    QStringList arguments;
-    for (int i = 0; split && i < count; ++i)
-        arguments << QString::fromWCharArray(split[i]);
-    LocalFree(split);
-    return arguments;
-}
-
-QString virtualStoreFolder(const QString &folder)
-{
-    const QString absolute = QDir::toNativeSeparators(QDir(folder).absolutePath());
-    if (absolute.size() < 2 || absolute.at(1) != QLatin1Char(':'))
-        return QString();
-    wchar_t localAppData[MAX_PATH];
-    if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, localAppData)
-        != S_OK) {
-        return QString();
-    }
-    return QString::fromWCharArray(localAppData) + QLatin1String("\\VirtualStore")
-        + absolute.mid(2);
-}
-
-namespace {
-
-bool runsElevated()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
-    TOKEN_ELEVATION elevation {};
-    DWORD size = 0;
-    const bool elevated
-        = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size)
-        && elevation.TokenIsElevated;
-    CloseHandle(token);
-    return elevated;
-}
-
-// Whether the program's manifest names an execution level; unknown (false, with *known false)
-// where its resources cannot be read.
-bool asksForExecutionLevel(const QString &program, bool *known)
-{
-    *known = false;
-    const HMODULE module = LoadLibraryExW(
-        wide(program), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (!module)
-        return false;
-    *known = true;
-    bool asks = false;
-    // RT_MANIFEST, whichever character set the headers were set to.
-    if (const HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
-        const HGLOBAL loaded = LoadResource(module, manifest);
-        const char *text = loaded ? static_cast<const char *>(LockResource(loaded)) : nullptr;
-        const DWORD size = SizeofResource(module, manifest);
-        if (text)
-            asks = QByteArray::fromRawData(text, int(size)).contains("requestedExecutionLevel");
-        else
-            *known = false;
-    }
-    FreeLibrary(module);
-    return asks;
-}
-
 } // namespace
-
-ReadsVirtualStore readsVirtualStore(const QString &program)
-{
-    DWORD type = 0;
-    if (!GetBinaryTypeW(wide(program), &type))
-        return ReadsVirtualStore::Unknown;
-    if (type == SCS_64BIT_BINARY || runsElevated())
-        return ReadsVirtualStore::No;
-    if (type != SCS_32BIT_BINARY)
-        return ReadsVirtualStore::Unknown;
-    bool known = false;
-    const bool asks = asksForExecutionLevel(program, &known);
-    if (!known)
-        return ReadsVirtualStore::Unknown;
-    return asks ? ReadsVirtualStore::No : ReadsVirtualStore::Yes;
-}
-
-namespace {
-
-// The text that call writes into a buffer, grown until it fits: call(buffer, size) gives the
-// text's length, 0 on failure, or at least size where the buffer is too small (the size it
-// needs, or size itself where it does not say). Null on failure.
-template <typename Call>
-QString fromBuffer(Call call)
-{
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = call(&buffer[0], DWORD(buffer.size()));
-        if (length == 0)
-            return QString();
-        if (length < buffer.size())
-            return QString::fromWCharArray(buffer.data(), int(length));
-        buffer.resize(qMax<size_t>(length, buffer.size() * 2));
-    }
-}
-
-bool fitsAnsiCodePage(const QString &text)
-{
-    if (text.isEmpty())
-        return true;
-    const int size
-        = WideCharToMultiByte(CP_ACP, 0, wide(text), text.size(), nullptr, 0, nullptr, nullptr);
-    std::string bytes(size_t(qMax(size, 0)), '\0');
-    if (size <= 0
-        || WideCharToMultiByte(
-               CP_ACP, 0, wide(text), text.size(), &bytes[0], size, nullptr, nullptr)
-            != size) {
-        return false;
-    }
-    std::wstring back(size_t(size) + 1, L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, &back[0], size + 1);
-    return QString::fromWCharArray(back.data(), length) == text;
-}
-
-} // namespace
-
-bool pathForAnsiProgram(const QString &path, QString *usable)
-{
-    if (fitsAnsiCodePage(path)) {
-        *usable = path;
-        return true;
-    }
-    *usable = fromBuffer([&path](wchar_t *buffer, DWORD size) {
-        return GetShortPathNameW(wide(path), buffer, size);
-    });
-    return !usable->isNull() && fitsAnsiCodePage(*usable);
-}
-
-namespace {
-
-// One argument as CommandLineToArgvW reads it back: quoted where it is empty or holds a blank
-// or a quote; inside the quotes, backslashes are doubled where a quote follows them.
-QString quotedArgument(const QString &argument)
-{
-    if (!argument.isEmpty()
-        && !argument.contains(QRegularExpression(QStringLiteral("[ \t\n\v\"]")))) {
-        return argument;
-    }
-    QString quoted = QStringLiteral("\"");
-    int backslashes = 0;
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('\\')) {
-            ++backslashes;
-            continue;
-        }
-        quoted += QString(
-            c == QLatin1Char('"') ? backslashes * 2 + 1 : backslashes, QLatin1Char('\\'));
-        quoted += c;
-        backslashes = 0;
-    }
-    quoted += QString(backslashes * 2, QLatin1Char('\\'));
-    quoted += QLatin1Char('"');
-    return quoted;
-}
-
-// The longest command line ShellExecuteExW is sure to pass on, the program's name included:
-// Windows starts a program with up to 32,767 characters, but ShellExecuteExW has been seen to
-// fail beyond INTERNET_MAX_URL_LENGTH (2,084), the size of a buffer of its own.
-constexpr int maxCommandLine = 2048;
-
-QString thisProgram()
-{
-    return fromBuffer(
-        [](wchar_t *buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
-}
-
-QString systemMessage(DWORD error)
-{
-    wchar_t *text = nullptr;
-    FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    QString message = text ? QString::fromWCharArray(text).trimmed() : QString();
-    LocalFree(text);
-    if (message.isEmpty())
-        message = QStringLiteral("Windows error %1.").arg(error);
-    return message;
-}
-
-} // namespace
-
-QString windowsCommandLine(const QStringList &arguments)
-{
-    QStringList quoted;
-    for (const QString &argument : arguments)
-        quoted << quotedArgument(argument);
-    return quoted.join(QLatin1Char(' '));
-}
-
-bool canRunAsAdministrator()
-{
-    return true;
-}
-
-AdministratorRun runAsAdministrator(const QStringList &arguments)
-{
-    AdministratorRun run;
-    const QString program = thisProgram();
-    const QString parameters = windowsCommandLine(arguments);
-    if (program.isEmpty()) {
-        run.why = systemMessage(GetLastError());
-        return run;
-    }
-    // The program's name goes first, quoted, and a blank after it.
-    if (program.size() + 3 + parameters.size() > maxCommandLine) {
-        run.outcome = AdministratorRun::Outcome::TooLong;
-        return run;
-    }
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = L"runas";
-    info.lpFile = wide(program);
-    info.lpParameters = wide(parameters);
-    info.nShow = SW_HIDE;
-    if (!ShellExecuteExW(&info)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_CANCELLED)
-            run.outcome = AdministratorRun::Outcome::Declined;
-        else
-            run.why = systemMessage(error);
-        return run;
-    }
-    if (!info.hProcess) {
-        run.why = systemMessage(ERROR_INVALID_HANDLE);
-        return run;
-    }
-    while (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT)
-        RetryWait::serveEvents(25);
-    DWORD status = 0;
-    if (GetExitCodeProcess(info.hProcess, &status)) {
-        run.outcome = AdministratorRun::Outcome::Finished;
-        run.exitStatus = int(status);
-    } else {
-        run.why = systemMessage(GetLastError());
-    }
-    CloseHandle(info.hProcess);
-    return run;
-}

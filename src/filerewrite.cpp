@@ -1,8 +1,77 @@
 #include "filerewrite.h"
 
+#include "retrywait.h"
+
+#include <QRandomGenerator>
 #include <QString>
 
 namespace {
+
+// How often an open starts again because the file was replaced while it was being opened.
+constexpr int openAttempts = 20;
+// How many names a new file beside the old one tries before the folder is taken to have none.
+constexpr int nameAttempts = 100;
+
+// Makes tries at opening until one gives the file or tells why not: at once again where the file
+// was replaced meanwhile, a few times; after a pause where another program holds its lock, until
+// the wait is over (InUse) or the player ends it (Abandoned).
+template <typename Try>
+StoreError untilOpened(Try tryOpen)
+{
+    RetryWait wait;
+    for (int attempt = 0; attempt < openAttempts;) {
+        TryAgain again = TryAgain::No;
+        const StoreError error = tryOpen(&again);
+        switch (again) {
+        case TryAgain::No:
+            return error;
+        case TryAgain::AtOnce:
+            ++attempt;
+            break;
+        case TryAgain::WhenUnlocked:
+            if (!wait.pause())
+                return wait.wasEnded() ? StoreError::Abandoned : StoreError::InUse;
+            break;
+        }
+    }
+    return StoreError::KeptChanging;
+}
+
+// What a new file beside the old one adds to its name: a dot, and one to seven digits or small
+// letters.
+QString suffixBeside()
+{
+    return QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36);
+}
+
+// Whether name is one that suffixBeside() gives a file beside fileName.
+bool isNameBeside(QStringView fileName, QStringView name)
+{
+    if (name.size() < fileName.size() + 2 || name.size() > fileName.size() + 8
+        || !name.startsWith(fileName) || name.at(fileName.size()) != QLatin1Char('.')) {
+        return false;
+    }
+    for (const QChar c : name.mid(fileName.size() + 1)) {
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            && !(c >= QLatin1Char('a') && c <= QLatin1Char('z'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Makes tries under names of suffixBeside() until one is free.
+template <typename Try>
+StoreError underFreeName(Try tryName)
+{
+    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
+        TryAgain again = TryAgain::No;
+        const StoreError error = tryName(suffixBeside(), &again);
+        if (again != TryAgain::AtOnce)
+            return error;
+    }
+    return StoreError::Other;
+}
 
 // Reads the open file whole, but never more than one byte past maxSize.
 StoreError readWhole(QFile *file, qint64 maxSize, QByteArray *bytes)
@@ -50,12 +119,14 @@ StoreError writeAt(QFileDevice *file, qint64 offset, const char *data, qint64 si
     return StoreError::None;
 }
 
-// Opens the file as openRegularFile() does; under LinkRule::FileItself, a file with other names
-// is let go of.
+// Opens the file as tryOpenRegularFile() does, trying again as untilOpened() does; under
+// LinkRule::FileItself, a file with other names is let go of.
 StoreError openUnder(
     LinkRule rule, QFile *file, const QString &path, FileAccess access, FileLocation *location)
 {
-    const StoreError error = openRegularFile(file, path, access, location, rule);
+    const StoreError error = untilOpened([&](TryAgain *again) {
+        return tryOpenRegularFile(file, path, access, location, rule, again);
+    });
     if (error != StoreError::None || rule != LinkRule::FileItself || !hasOtherNames(*file))
         return error;
     file->close();
@@ -82,7 +153,7 @@ StoreError FileRewrite::open(const QString &path, LinkRule rule)
     StoreError error = openUnder(rule, &file, path, FileAccess::ReadWriteLocked, &location);
     // What a launcher killed during an earlier store left beside the file goes now.
     if (error == StoreError::None)
-        removeLeftovers(location);
+        removeLeftovers(location, isNameBeside);
     if (error == StoreError::None)
         error = readWhole(&file, maxSize, &old);
     if (error != StoreError::None)
@@ -128,7 +199,9 @@ FileRewrite::Failure FileRewrite::replace(const QByteArray &content)
 {
     QFile replacement;
     FileLocation replacementLocation;
-    StoreError error = createFileBeside(location, &replacement, &replacementLocation);
+    StoreError error = underFreeName([&](const QString &suffix, TryAgain *again) {
+        return tryCreateFileBeside(location, suffix, &replacement, &replacementLocation, again);
+    });
     if (error != StoreError::None)
         return { Stage::CreateBeside, error };
     if (!copyAccess(file, replacement)) {
@@ -143,13 +216,20 @@ FileRewrite::Failure FileRewrite::replace(const QByteArray &content)
         removeFile(&replacement, replacementLocation);
         return { Stage::Write, error };
     }
-    error = replaceFile(&file, location, &replacement, replacementLocation);
+    error = underFreeName([&](const QString &suffix, TryAgain *again) {
+        return tryReplaceFile(&file, location, &replacement, replacementLocation, suffix, again);
+    });
     if (error == StoreError::None)
         return { Stage::Done, error };
     removeFile(&replacement, replacementLocation);
-    // Where the old file had to be let go of, it is written only if nobody changed it meanwhile.
-    if (!file.isOpen())
-        return { Stage::Reclaim, error };
+    // Where the old file had to be let go of, it is taken again, and written only if nobody
+    // changed it meanwhile.
+    if (!file.isOpen()) {
+        const StoreError reopened
+            = untilOpened([&](TryAgain *again) { return tryReopen(&file, location, again); });
+        if (reopened != StoreError::None)
+            return { Stage::Reclaim, reopened };
+    }
     QByteArray now;
     const StoreError reread = file.seek(0) ? readWhole(&file, maxSize, &now) : StoreError::Other;
     if (reread != StoreError::None)

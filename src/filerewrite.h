@@ -1,7 +1,7 @@
 #ifndef FILEREWRITE_H
 #define FILEREWRITE_H
 
-#include "platform.h"
+#include "fileaccess.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,7 +20,10 @@ class FileRewrite
 public:
     explicit FileRewrite(qint64 maxSize);
 
-    // Opens, locks and reads the file at path (see openRegularFile()).
+    // Opens, locks and reads the file at path (see tryOpenRegularFile()). A lock that another
+    // program holds is waited for a few seconds (InUse), with the application's windows kept
+    // painted; RetryWait::endAll() ends the wait (Abandoned). Files that a killed launcher left
+    // beside this one go.
     StoreError open(const QString &path, LinkRule rule = LinkRule::FollowSafeLinks);
     const QByteArray &content() const { return old; }
 

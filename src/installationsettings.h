@@ -2,14 +2,10 @@
 #define INSTALLATIONSETTINGS_H
 
 #include <QString>
-#include <QStringList>
 
 // Where the game's installer records the emulator's folder ("DOSBOXFOLDER") and the game's
 // folder ("PATH").
 extern const QString installationSettingsPath;
-
-// The game's first emulator configuration file, which the launcher only passes on.
-extern const QString gameConfigFileName;
 
 // The two folders as the installer recorded them. A value counts as not recorded where it is
 // missing, holds "nie ma" in any case, is not one text, or holds a zero character; missing
@@ -32,16 +28,11 @@ struct Installation
 
 Installation readInstallation();
 
-// The folder whose level-code file DOSBox is given, as the launcher reaches it from the folder it
-// runs in: the recorded game folder, where relative taken from the emulator's folder (DOSBox
-// starts there and so reads it from there); the launcher's own folder (".") where no game folder
-// is recorded. An absolute path wherever a game folder is recorded, so that it still holds once
-// the launcher has entered the emulator's folder.
-QString levelCodeFolder(const Installation &installation);
-
-// The emulator and its arguments, joined with backslashes as on Windows whatever the platform:
-// the installer's values are used exactly as recorded.
-QString dosboxProgram(const QString &dosboxFolder);
-QStringList dosboxArguments(const QString &gamePath);
+// Each system's own part (installationsettings_posix.cpp, installationsettings_win.cpp): the text
+// recorded under name in the installer's settings at path, as the system keeps them (on Windows
+// the registry key; elsewhere the settings files of the same organisation and application names,
+// the player's, then the system's). False where there is no such text, or it cannot be read
+// without waiting.
+bool recordedText(const QString &path, const QString &name, QString *text);
 
 #endif // INSTALLATIONSETTINGS_H

@@ -2,6 +2,7 @@
 
 #include "filerewrite.h"
 #include "textencoding.h"
+#include "virtualstore.h"
 
 #include <QDir>
 
@@ -237,4 +238,32 @@ StoreResult writeCodeToFile(const QString &folder, const QString &code, LinkRule
             break;
     }
     return result;
+}
+
+QString levelCodeCopyPath(const QString &folder)
+{
+    const QString copyFolder = virtualStoreFolder(folder);
+    return copyFolder.isEmpty() ? QString() : levelCodeFilePath(copyFolder);
+}
+
+StoredCode readCodeInCopy(const QString &folder)
+{
+    const QString copyFolder = virtualStoreFolder(folder);
+    if (copyFolder.isEmpty())
+        return { QString(), StoreError::NotFound };
+    return readStoredCode(copyFolder);
+}
+
+StoreResult writeCodeToCopy(const QString &folder, const QString &code)
+{
+    const QString copyFolder = virtualStoreFolder(folder);
+    if (copyFolder.isEmpty())
+        return { StoreResult::Outcome::NotStored, StoreError::NotFound, QString() };
+    return writeCodeToFile(copyFolder, code);
+}
+
+StoredCode readCodeForGame(const QString &folder)
+{
+    const StoredCode copy = readCodeInCopy(folder);
+    return copy.error == StoreError::NotFound ? readStoredCode(folder) : copy;
 }

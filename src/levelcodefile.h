@@ -1,7 +1,7 @@
 #ifndef LEVELCODEFILE_H
 #define LEVELCODEFILE_H
 
-#include "platform.h"
+#include "fileaccess.h"
 
 #include <QString>
 
@@ -55,6 +55,17 @@ StoredCode readStoredCode(const QString &folder);
 QString loadCodeFromFile(const QString &folder);
 StoreResult writeCodeToFile(
     const QString &folder, const QString &code, LinkRule rule = LinkRule::FollowSafeLinks);
+
+// The player's copy of the file in folder that Windows keeps for a virtualized DOSBox
+// (virtualstore.h), which reads and writes it in the file's place. It is the player's own: it is
+// written by the player's process, never by an administrator's, and none is ever made.
+// Its path, empty where folder can have none; the code it holds (NotFound where there is no
+// copy); and the store of a code in it (NotFound where there is no copy).
+QString levelCodeCopyPath(const QString &folder);
+StoredCode readCodeInCopy(const QString &folder);
+StoreResult writeCodeToCopy(const QString &folder, const QString &code);
+// The code the game reads from folder: the player's copy's where there is one, else the file's.
+StoredCode readCodeForGame(const QString &folder);
 
 // The rules on the file's text, without the disk: the code of its first level-code line (null
 // where there is none), and the text with every line simplified, every level-code line replaced

@@ -1,5 +1,5 @@
 #include "applicationicon.h"
-#include "platform.h"
+#include "programstart.h"
 #include "storecommand.h"
 #include "widget.h"
 

@@ -14,6 +14,20 @@ constexpr int retryMilliseconds = 25;
 
 std::atomic<bool> ended { false };
 
+// Serves the application's events for a moment where this is its main thread; else sleeps.
+void serveEvents(int milliseconds)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) {
+        QEventLoop loop;
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        // A window manager's close request counts as user input to Qt: it must come through.
+        loop.exec();
+    } else {
+        QThread::msleep(milliseconds);
+    }
+}
+
 } // namespace
 
 RetryWait::RetryWait()
@@ -26,19 +40,6 @@ bool RetryWait::pause()
         return false;
     serveEvents(retryMilliseconds);
     return !ended;
-}
-
-void RetryWait::serveEvents(int milliseconds)
-{
-    QCoreApplication *application = QCoreApplication::instance();
-    if (application && QThread::currentThread() == application->thread()) {
-        QEventLoop loop;
-        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-        // A window manager's close request counts as user input to Qt: it must come through.
-        loop.exec();
-    } else {
-        QThread::msleep(milliseconds);
-    }
 }
 
 bool RetryWait::wasEnded() const

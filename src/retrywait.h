@@ -16,9 +16,6 @@ public:
     bool pause();
     bool wasEnded() const;
 
-    // Serves the application's events for a moment where this is its main thread; else sleeps.
-    static void serveEvents(int milliseconds);
-
     // Ends every wait under way, and those to come until allowed again.
     static void endAll();
     static void allow();

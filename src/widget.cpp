@@ -1,9 +1,11 @@
 #include "widget.h"
 
+#include "dosbox.h"
+#include "elevation.h"
 #include "installationsettings.h"
 #include "levelcodefile.h"
 #include "levelcodevalidator.h"
-#include "platform.h"
+#include "pathtext.h"
 #include "retrywait.h"
 #include "storecommand.h"
 #include "storereasons.h"
@@ -12,23 +14,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 #include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
 
-// A file or folder as the player is shown it: its full path in quotes, so that blanks at its
-// ends can be seen.
-QString quoted(const QString &path)
+// A level code as the player is shown it: in quotes, so that blanks at its ends can be seen.
+QString quotedCode(const QString &code)
 {
-    return QStringLiteral("\u201c%1\u201d").arg(QDir::toNativeSeparators(path));
-}
-
-QString fullPath(const QString &path)
-{
-    return quoted(path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
+    return QStringLiteral("\u201c%1\u201d").arg(code);
 }
 
 // Every box shows its text as it is: names of folders and files are no markup.
@@ -46,27 +41,14 @@ QString whatTheFileGives(const QString &codeInFile)
     return codeInFile.isEmpty()
         ? Widget::tr("The game will start without a level code from this file.")
         : Widget::tr("The game will start with the level code %1 that the file holds now.")
-              .arg(quoted(codeInFile));
+              .arg(quotedCode(codeInFile));
 }
 
 // The code a file holds, as the player is told it.
 QString holding(const QString &code)
 {
     return code.isEmpty() ? Widget::tr("no level code")
-                          : Widget::tr("the level code %1").arg(quoted(code));
-}
-
-// The first of the configuration files that DOSBox is given, as it will be given them (from its
-// own folder, which is the current one), that is not a file; empty where both are.
-QString missingConfiguration(const QStringList &dosboxArguments)
-{
-    for (int i = 0; i + 1 < dosboxArguments.size(); ++i) {
-        if (dosboxArguments.at(i) == QLatin1String("-conf")
-            && !QFileInfo(dosboxArguments.at(i + 1)).isFile()) {
-            return dosboxArguments.at(i + 1);
-        }
-    }
-    return QString();
+                          : Widget::tr("the level code %1").arg(quotedCode(code));
 }
 
 } // namespace
@@ -78,16 +60,10 @@ Widget::Widget(QWidget *parent)
     setAccessibleName(tr("Vorrisk Launcher"));
     codeLabel.setText(tr("Enter Vorrisk Level Code:"));
     const Installation installation = readInstallation();
-    gameFolder = levelCodeFolder(installation);
     gameFolderRecorded = installation.hasGamePath;
-    // A virtualized DOSBox reads Windows' copy of the file where the player has one.
-    const QString copyFolder = virtualStoreFolder(gameFolder);
-    StoredCode stored;
-    stored.error = StoreError::NotFound;
-    if (!copyFolder.isEmpty())
-        stored = readStoredCode(copyFolder);
-    if (stored.error == StoreError::NotFound)
-        stored = readStoredCode(gameFolder);
+    // The folder stays the same once DOSBox's folder is entered.
+    gameFolder = gameFolderRecorded ? levelCodeFolder(installation) : QDir::currentPath();
+    const StoredCode stored = readCodeForGame(gameFolder);
     // One character more than a code may have, so that a longer paste reaches the validator,
     // which refuses it whole, rather than being cut to fit.
     codeEdit.setMaxLength(maxCodeLength + 1);
@@ -149,8 +125,9 @@ void Widget::saveCodeToFile()
         return;
     }
 
-    if (enterDosboxFolder(installation.dosboxFolder))
-        startDosbox(installation.dosboxFolder, installation.gamePath);
+    const QString notStarted = startDosbox(installation);
+    if (!notStarted.isEmpty())
+        warn(nullptr, tr("DOSBox Not Started"), notStarted);
     close();
 }
 
@@ -170,7 +147,7 @@ bool Widget::finishStore(StoreResult stored, const QString &code, const Installa
 {
     const QString file = levelCodeFilePath(gameFolder);
     QString why = whyNotStored(stored);
-    bool offerAdministrator = canRunAsAdministrator();
+    bool offerAdministrator = elevationCanHelp();
     while (!stored.reachesGame()) {
         offerAdministrator = offerAdministrator && stored.error == StoreError::PermissionDenied;
         switch (
@@ -218,17 +195,14 @@ bool Widget::finishStore(StoreResult stored, const QString &code, const Installa
 // and not by an administrator's process, which may be another account's. None is ever made.
 bool Widget::storeInCopy(const QString &code)
 {
-    const QString copyFolder = virtualStoreFolder(gameFolder);
-    if (copyFolder.isEmpty())
-        return true;
     setBusy(true);
-    const StoreResult stored = writeCodeToFile(copyFolder, code);
+    const StoreResult stored = writeCodeToCopy(gameFolder, code);
     setBusy(false);
     if (stored.error == StoreError::Abandoned || !isVisible())
         return false;
     if (stored.reachesGame() || stored.error == StoreError::NotFound)
         return true;
-    return askWithoutCode(levelCodeFilePath(copyFolder), whyNotStored(stored), false,
+    return askWithoutCode(levelCodeCopyPath(gameFolder), whyNotStored(stored), false,
                whatTheFileGives(stored.codeInFile))
         == Choice::LaunchAnyway;
 }
@@ -237,7 +211,7 @@ bool Widget::storeInCopy(const QString &code)
 QString Widget::whyNotStored(const StoreResult &stored) const
 {
     if (stored.error == StoreError::NotFound && !QFileInfo(gameFolder).isDir())
-        return tr("The folder %1 does not exist.").arg(fullPath(gameFolder));
+        return tr("The folder %1 does not exist.").arg(quotedFullPath(gameFolder));
     return storeReason(stored.error).words;
 }
 
@@ -248,19 +222,14 @@ QString Widget::whatTheGameGets(const StoreResult &stored, const Installation &i
 {
     if (stored.error == StoreError::NotFound)
         return QString();
-    const QString copyFolder = virtualStoreFolder(gameFolder);
-    const StoredCode copy = copyFolder.isEmpty() ? StoredCode { QString(), StoreError::NotFound }
-                                                 : readStoredCode(copyFolder);
+    const StoredCode copy = readCodeInCopy(gameFolder);
     if (copy.error == StoreError::NotFound)
         return whatTheFileGives(stored.codeInFile);
     QString text = tr("The file holds %1. Your own copy of it, %2, holds %3 and takes the new "
                       "code if you launch anyway.")
-                       .arg(holding(stored.codeInFile), fullPath(levelCodeFilePath(copyFolder)),
-                           holding(copy.code));
-    const ReadsVirtualStore reads = installation.hasDosboxFolder
-        ? readsVirtualStore(QFileInfo(dosboxProgram(installation.dosboxFolder)).absoluteFilePath())
-        : ReadsVirtualStore::Unknown;
-    switch (reads) {
+                       .arg(holding(stored.codeInFile),
+                           quotedFullPath(levelCodeCopyPath(gameFolder)), holding(copy.code));
+    switch (dosboxReadsVirtualStore(installation)) {
     case ReadsVirtualStore::Yes:
         text += QLatin1Char(' ')
             + tr("DOSBox reads your copy: Windows gives a 32-bit program without a manifest "
@@ -282,7 +251,8 @@ QString Widget::whatTheGameGets(const StoreResult &stored, const Installation &i
 Widget::Choice Widget::askWithoutCode(
     const QString &file, const QString &why, bool offerAdministrator, const QString &instead)
 {
-    QString text = tr("The level code could not be saved in %1.\n\n%2").arg(fullPath(file), why);
+    QString text
+        = tr("The level code could not be saved in %1.\n\n%2").arg(quotedFullPath(file), why);
     if (!instead.isEmpty())
         text += QLatin1String("\n\n") + instead;
     QMessageBox box(
@@ -303,58 +273,4 @@ Widget::Choice Widget::askWithoutCode(
     if (administrator && box.clickedButton() == administrator)
         return Choice::AsAdministrator;
     return Choice::Cancel;
-}
-
-// The emulator starts in its own folder; where that cannot be entered, it does not start.
-bool Widget::enterDosboxFolder(const QString &folder)
-{
-    if (QDir::setCurrent(folder))
-        return true;
-    const QFileInfo info(folder);
-    QString why;
-    if (folder.isEmpty() || (!info.exists() && !info.isSymLink()))
-        why = tr("The folder %1 does not exist.").arg(fullPath(folder));
-    else if (!info.isDir())
-        why = tr("%1 is not a folder.").arg(fullPath(folder));
-    else
-        why = tr("The folder %1 cannot be entered.").arg(fullPath(folder));
-    warn(nullptr, tr("DOSBox Not Started"),
-        tr("DOSBox could not be started from %1.\n\n%2").arg(quoted(dosboxProgram(folder)), why));
-    return false;
-}
-
-// Starts the very program that was checked, by its full path from the folder just entered: no
-// search of the system's path may find another.
-void Widget::startDosbox(const QString &dosboxFolder, const QString &gamePath)
-{
-    const QString program = QFileInfo(dosboxProgram(dosboxFolder)).absoluteFilePath();
-    const QFileInfo file(program);
-    // DOSBox takes its command line in the ANSI code page: a game folder whose name that cannot
-    // hold goes by its short name, or DOSBox would open no configuration file.
-    QString gamePathForDosbox;
-    const bool named = pathForAnsiProgram(gamePath, &gamePathForDosbox);
-    const QStringList arguments = dosboxArguments(gamePathForDosbox);
-    QProcess dosbox;
-    dosbox.setProgram(program);
-    dosbox.setArguments(arguments);
-    QString why;
-    if (!file.exists() && !file.isSymLink())
-        why = tr("There is no such file.");
-    else if (!file.isFile() || !file.isExecutable())
-        why = tr("The file is not a program that can be run.");
-    else if (!QFileInfo(named ? gamePathForDosbox : gamePath).isDir())
-        why = tr("The game's folder %1 does not exist.").arg(fullPath(gamePath));
-    else if (!named)
-        why = tr("DOSBox cannot open files in the game's folder %1: its name has characters "
-                 "that this system's language for programs without Unicode cannot show, and the "
-                 "folder has no short name.")
-                  .arg(fullPath(gamePath));
-    else if (const QString missing = missingConfiguration(arguments); !missing.isEmpty())
-        why = tr("The game's file %1 does not exist.").arg(fullPath(missing));
-    else if (!dosbox.startDetached())
-        why = dosbox.errorString();
-    else
-        return;
-    warn(nullptr, tr("DOSBox Not Started"),
-        tr("DOSBox could not be started from %1.\n\n%2").arg(quoted(program), why));
 }

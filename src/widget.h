@@ -37,14 +37,12 @@ private:
     Choice askWithoutCode(
         const QString &file, const QString &why, bool offerAdministrator, const QString &instead);
     QString whatTheGameGets(const StoreResult &stored, const Installation &installation) const;
-    bool enterDosboxFolder(const QString &folder);
-    void startDosbox(const QString &dosboxFolder, const QString &gamePath);
 
     QLabel codeLabel;
     QLineEdit codeEdit;
     QPushButton launchButton;
-    // The folder whose level-code file DOSBox is given: the game's recorded folder, or the
-    // folder the launcher starts in where none is recorded.
+    // The folder whose level-code file DOSBox is given, by its full path: the game's recorded
+    // folder, or the folder the launcher starts in where none is recorded.
     QString gameFolder;
     bool gameFolderRecorded = false;
     bool launching = false;

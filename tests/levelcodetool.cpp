@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
         const StoreResult result = writeCodeToFile(QStringLiteral("."), arguments.at(2));
         QTextStream(stdout) << outcomeName(result.outcome) << ": "
                             << (result.error == StoreError::None ? "none"
-                                                                : storeReason(result.error).name)
+                                                                 : storeReason(result.error).name)
                             << '\n';
         return 0;
     }

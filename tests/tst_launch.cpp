@@ -1,3 +1,4 @@
+#include "dosbox.h"
 #include "installationsettings.h"
 #include "levelcodefile.h"
 #include "testsupport.h"

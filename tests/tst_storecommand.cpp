@@ -1,7 +1,7 @@
 // The launcher's mode without a window, `vorrisk-launcher --store-level-code FOLDER CODE`, run
 // as the shipped program: what reaches the file, and the exit status of each outcome.
+#include "elevation.h"
 #include "levelcodefile.h"
-#include "platform.h"
 #include "storecommand.h"
 #include "storereasons.h"
 #include "testsupport.h"
@@ -225,7 +225,7 @@ void TestStoreCommand::everyReasonHasItsOwnRow()
         names.insert(reason.name);
         QCOMPARE(storeReasonOf(reason.exitStatus), error);
         const StoreResult result { error == StoreError::None ? StoreResult::Outcome::NoLevelCodeLine
-                                                            : StoreResult::Outcome::NotStored,
+                                                             : StoreResult::Outcome::NotStored,
             error, QString() };
         QCOMPARE(exitStatusFor(result), reason.exitStatus);
         QCOMPARE(storeResultOf(reason.exitStatus).error, error);

@@ -1,0 +1,7 @@
+#include "dosbox.h"
+
+bool pathForAnsiProgram(const QString &path, QString *usable)
+{
+    *usable = path;
+    return true;
+}

@@ -1,0 +1,18 @@
+#include "elevation.h"
+
+bool runsElevated()
+{
+    return false;
+}
+
+bool elevationCanHelp()
+{
+    return false;
+}
+
+AdministratorRun runAsAdministrator(const QStringList &)
+{
+    AdministratorRun run;
+    run.why = QStringLiteral("Not offered on this system.");
+    return run;
+}

@@ -1,0 +1,144 @@
+#ifndef FILEACCESS_H
+#define FILEACCESS_H
+
+#include "storereasons.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+class QFile;
+class QFileDevice;
+
+// The system's calls on the level-code file and the new files beside it, one source for each
+// system (fileaccess_posix.cpp, fileaccess_win.cpp). Each call is one try: how often to try
+// again, how long to wait and under which names is the caller's to decide (filerewrite.cpp).
+// Every write and cut goes straight to the system, never through Qt's buffer, so that each
+// failure is seen where it happens.
+
+enum class FileAccess
+{
+    // Read, holding a shared lock where locks keep readers out (Windows).
+    Read,
+    // Read and write, holding an exclusive lock on the file for as long as it is open, so that
+    // two launchers rewriting the same file take turns.
+    ReadWriteLocked
+};
+
+// Which files a name leads to.
+enum class LinkRule
+{
+    // The file, or the one a chain of links leads to, but for a link that another account may
+    // have put in a shared folder.
+    FollowSafeLinks,
+    // Only a file that is in the folder under that name and has no other: no link or junction
+    // in its place is followed, and no file with other names (hard links) is taken. For a
+    // process that may have more rights than whoever could change the folder meanwhile.
+    FileItself
+};
+
+// Windows' locks keep readers out too, so a file that another program holds locked cannot be
+// read either; POSIX locks are only between those that ask for them.
+#ifdef Q_OS_WIN
+constexpr bool locksKeepReadersOut = true;
+#else
+constexpr bool locksKeepReadersOut = false;
+#endif
+
+// Where the very file that was opened is: its folder and its name there, as the system gives
+// them (no name is decoded to text and encoded again), so that a new file can be put beside it
+// and in its place even if a link that led to it has changed meanwhile.
+class FileLocation
+{
+public:
+    FileLocation();
+    ~FileLocation();
+    FileLocation(FileLocation &&other) noexcept;
+    FileLocation &operator=(FileLocation &&other) noexcept;
+
+    bool isValid() const;
+
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+// The form of path that this program's own calls into the system use: on Windows the
+// extended-length form (\\?\C:\..., \\?\UNC\...), which is not held to MAX_PATH; elsewhere the
+// absolute path.
+QString systemPath(const QString &path);
+
+// Whether a try that failed may succeed if made again.
+enum class TryAgain
+{
+    No,
+    AtOnce, // the file was replaced, or a name was taken, meanwhile
+    WhenUnlocked // another program holds the file's lock
+};
+
+// One try at opening the file at path, or the one a chain of links there leads to, only if it
+// is a regular file: a FIFO, a device or a folder is never opened, and no link of the chain that
+// another account owns in a folder that others may write to is followed. The lock is taken
+// without waiting. With the lock, the file is the one the path names once the lock is held.
+// Where location is given, it receives where the very file opened is. Under
+// LinkRule::FileItself, the file opened is checked to be the one in path's folder.
+StoreError tryOpenRegularFile(QFile *file, const QString &path, FileAccess access,
+    FileLocation *location, LinkRule rule, TryAgain *again);
+
+// One try at opening the very file at location again, for reading and writing and locked.
+StoreError tryReopen(QFile *file, const FileLocation &location, TryAgain *again);
+
+// One try at making a new, empty file beside the one at location and opening it for writing;
+// newLocation receives where it is. Where the system cannot make it without a name, it is named
+// as the old one followed by suffix (TryAgain::AtOnce where that is taken). It is removed by
+// removeFile() unless it takes the old one's place. While it is open it is held so that
+// removeLeftovers() leaves it alone; where the system can, it goes by itself with a process that
+// is killed meanwhile.
+StoreError tryCreateFileBeside(const FileLocation &location, const QString &suffix, QFile *file,
+    FileLocation *newLocation, TryAgain *again);
+
+// One try at putting the complete new file (open as newFile, at newLocation) in the place of
+// the old one (open as old, at location), closing both: the old one keeps its name. A new file
+// that has no name yet takes the old one's followed by suffix first (TryAgain::AtOnce where that
+// is taken). Where this fails, old may have been let go of (Windows replaces no file that is
+// open): then it is closed, and tryReopen() takes it again.
+StoreError tryReplaceFile(QFile *old, const FileLocation &location, QFile *newFile,
+    const FileLocation &newLocation, const QString &suffix, TryAgain *again);
+
+// Removes a file made by tryCreateFileBeside() that did not take another's place.
+void removeFile(QFile *file, const FileLocation &location);
+
+// Removes the files beside the one at location whose names isLeftover takes for those a killed
+// launcher left (given the file's name and theirs): regular files that no running launcher
+// holds. Nothing else in the folder is touched.
+void removeLeftovers(
+    const FileLocation &location, bool (*isLeftover)(QStringView fileName, QStringView name));
+
+// Writes up to size bytes at offset, directly to the system, in one call; *written tells how
+// many it took (none on a full disk).
+StoreError writeSomeAt(
+    QFileDevice *file, qint64 offset, const char *data, qint64 size, qint64 *written);
+
+// Grows or cuts the file to size, directly through the system.
+StoreError resizeFile(QFileDevice *file, qint64 size);
+
+// Makes sure that the file may grow to size: a limit on the size of the files this program may
+// write is checked (SizeLimit), and where the system can, room on the disk is set aside without
+// changing what the file holds (*reserved; NoRoom where there is none).
+StoreError reserveSpace(QFileDevice *file, qint64 size, bool *reserved);
+
+// Waits until the system has the file's data on disk.
+StoreError flushToDisk(QFileDevice *file);
+
+// Gives the new file written through `to` what decides who may use `from` and that a
+// replacement would not carry over by itself: on Linux its owner and group, its mode and its
+// extended attributes (which hold access lists); on Windows its owner, access list and
+// attributes. False where any of it cannot be given, or the system may have more that this
+// program does not know how to carry over, so that a replacement would widen or narrow access:
+// the file is then written in place.
+bool copyAccess(const QFileDevice &from, const QFileDevice &to);
+
+// Whether the file has more names than one (hard links), which a replacement would part.
+bool hasOtherNames(const QFileDevice &file);
+
+#endif // FILEACCESS_H

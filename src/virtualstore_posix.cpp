@@ -1,0 +1,11 @@
+#include "virtualstore.h"
+
+QString virtualStoreFolder(const QString &)
+{
+    return QString();
+}
+
+ReadsVirtualStore readsVirtualStore(const QString &)
+{
+    return ReadsVirtualStore::Unknown;
+}
