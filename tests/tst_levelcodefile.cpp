@@ -6,6 +6,9 @@
 
 #include <functional>
 
+Q_DECLARE_METATYPE(StoreResult::Outcome)
+Q_DECLARE_METATYPE(StoreError)
+
 #ifdef Q_OS_UNIX
 #    include <fcntl.h>
 #    include <sys/stat.h>
@@ -120,67 +123,92 @@ void TestLevelCodeFile::rewrite_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QByteArray>("after");
+    // What the store says: how it went, and why where the code is not stored.
+    QTest::addColumn<StoreResult::Outcome>("outcome");
+    QTest::addColumn<StoreError>("error");
 
     QTest::newRow("blanks, tab and capitals")
-        << QByteArray("  ZELKOR\t12   AB\r\n") << QStringLiteral("77") << QByteArray("zelkor 77\n");
+        << QByteArray("  ZELKOR\t12   AB\r\n") << QStringLiteral("77") << QByteArray("zelkor 77\n")
+        << StoreResult::Outcome::Stored << StoreError::None;
     QTest::newRow("whole file is simplified")
         << fixture(QStringLiteral("game-crlf.conf")) << QStringLiteral("77")
-        << fixture(QStringLiteral("game-crlf.expected"));
+        << fixture(QStringLiteral("game-crlf.expected")) << StoreResult::Outcome::Stored
+        << StoreError::None;
     QTest::newRow("empty code keeps the blank")
-        << QByteArray("zelkor 12\n") << QString() << QByteArray("zelkor \n");
+        << QByteArray("zelkor 12\n") << QString() << QByteArray("zelkor \n")
+        << StoreResult::Outcome::Stored << StoreError::None;
     QTest::newRow("inner blank is kept")
-        << QByteArray("zelkor 12\n") << QStringLiteral("12 34") << QByteArray("zelkor 12 34\n");
+        << QByteArray("zelkor 12\n") << QStringLiteral("12 34") << QByteArray("zelkor 12 34\n")
+        << StoreResult::Outcome::Stored << StoreError::None;
     QTest::newRow("code is not trimmed")
-        << QByteArray("zelkor 12\n") << QStringLiteral(" 5 ") << QByteArray("zelkor  5 \n");
+        << QByteArray("zelkor 12\n") << QStringLiteral(" 5 ") << QByteArray("zelkor  5 \n")
+        << StoreResult::Outcome::Stored << StoreError::None;
     QTest::newRow("every level-code line is replaced")
         << QByteArray("zelkor 1\nmount c .\nZelkor 2\n") << QStringLiteral("77")
-        << QByteArray("zelkor 77\nmount c .\nzelkor 77\n");
+        << QByteArray("zelkor 77\nmount c .\nzelkor 77\n") << StoreResult::Outcome::Stored
+        << StoreError::None;
     QTest::newRow("longer word is replaced")
-        << QByteArray("zelkorx 9\n") << QStringLiteral("77") << QByteArray("zelkor 77\n");
+        << QByteArray("zelkorx 9\n") << QStringLiteral("77") << QByteArray("zelkor 77\n")
+        << StoreResult::Outcome::Stored << StoreError::None;
     QTest::newRow("bare command word is replaced")
-        << QByteArray("zelkor\n") << QStringLiteral("77") << QByteArray("zelkor 77\n");
+        << QByteArray("zelkor\n") << QStringLiteral("77") << QByteArray("zelkor 77\n")
+        << StoreResult::Outcome::Stored << StoreError::None;
     QTest::newRow("no level-code line, none added")
         << QByteArray("[autoexec]\r\nmount c .") << QStringLiteral("77")
-        << QByteArray("[autoexec]\nmount c .\n");
-    QTest::newRow("empty file stays empty") << QByteArray() << QStringLiteral("77") << QByteArray();
+        << QByteArray("[autoexec]\nmount c .\n") << StoreResult::Outcome::NoLevelCodeLine
+        << StoreError::None;
+    QTest::newRow("empty file stays empty")
+        << QByteArray() << QStringLiteral("77") << QByteArray()
+        << StoreResult::Outcome::NoLevelCodeLine << StoreError::None;
     QTest::newRow("blank lines are kept")
-        << QByteArray("\n\nzelkor 1\n\n") << QStringLiteral("2") << QByteArray("\n\nzelkor 2\n\n");
+        << QByteArray("\n\nzelkor 1\n\n") << QStringLiteral("2") << QByteArray("\n\nzelkor 2\n\n")
+        << StoreResult::Outcome::Stored << StoreError::None;
     QTest::newRow("line feeds in the code stay on its line")
         << QByteArray("zelkor 1\nexit\n") << QStringLiteral("12\nmount c /\nc:\n")
-        << QByteArray("zelkor 12 mount c / c: \nexit\n");
+        << QByteArray("zelkor 12 mount c / c: \nexit\n") << StoreResult::Outcome::Stored
+        << StoreError::None;
     QTest::newRow("utf-8 byte-order mark is kept")
         << QByteArray("\xEF\xBB\xBF  zelkor 1\n") << QStringLiteral("77")
-        << QByteArray("\xEF\xBB\xBFzelkor 77\n");
+        << QByteArray("\xEF\xBB\xBFzelkor 77\n") << StoreResult::Outcome::Stored
+        << StoreError::None;
     QTest::newRow("utf-16 file stays utf-16")
         << fixture(QStringLiteral("utf16le-bom.conf")) << QStringLiteral("77")
-        << fixture(QStringLiteral("utf16le-bom.expected"));
+        << fixture(QStringLiteral("utf16le-bom.expected")) << StoreResult::Outcome::Stored
+        << StoreError::None;
     QTest::newRow("invalid utf-32 after its byte-order mark is kept")
         << fixture(QStringLiteral("utf32-invalid.conf")) << QStringLiteral("77")
-        << fixture(QStringLiteral("utf32-invalid.expected"));
+        << fixture(QStringLiteral("utf32-invalid.expected")) << StoreResult::Outcome::Stored
+        << StoreError::None;
     QTest::newRow("zero bytes are kept")
         << fixture(QStringLiteral("zero-byte.conf")) << QStringLiteral("77")
-        << fixture(QStringLiteral("zero-byte.expected"));
+        << fixture(QStringLiteral("zero-byte.expected")) << StoreResult::Outcome::Stored
+        << StoreError::None;
 
     if (systemEncodingIsUtf8()) {
         QTest::newRow("non-latin-1 text is kept")
             << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 1\n") << QStringLiteral("77")
-            << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 77\n");
+            << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 77\n")
+            << StoreResult::Outcome::Stored << StoreError::None;
         QTest::newRow("non-latin-1 code in a unicode file")
             << QByteArray("zelkor 1\n") << QStringLiteral("\u017B1")
             << QByteArray("zelkor \xC5\xBB"
-                          "1\n");
+                          "1\n")
+            << StoreResult::Outcome::Stored << StoreError::None;
         QTest::newRow("invalid utf-8 bytes are kept")
             << fixture(QStringLiteral("latin1.conf")) << QStringLiteral("77")
-            << fixture(QStringLiteral("latin1.expected"));
+            << fixture(QStringLiteral("latin1.expected")) << StoreResult::Outcome::Stored
+            << StoreError::None;
         // Not stored, rather than stored with a stand-in for the letter.
         QTest::newRow("code beyond latin-1 in a latin-1 file")
             << QByteArray("rem caf\xE9\nzelkor 1\n") << QStringLiteral("\u017B\u00E91")
-            << QByteArray("rem caf\xE9\nzelkor 1\n");
+            << QByteArray("rem caf\xE9\nzelkor 1\n") << StoreResult::Outcome::NotStored
+            << StoreError::CannotHoldCode;
     }
     if (systemEncodingIsCodePage1250()) {
         QTest::newRow("code page 1250 is kept")
             << fixture(QStringLiteral("cp1250.conf")) << QStringLiteral("\u0141\u00F3d\u017A")
-            << fixture(QStringLiteral("cp1250.expected"));
+            << fixture(QStringLiteral("cp1250.expected")) << StoreResult::Outcome::Stored
+            << StoreError::None;
     }
 }
 
@@ -189,10 +217,14 @@ void TestLevelCodeFile::rewrite()
     QFETCH(QByteArray, before);
     QFETCH(QString, code);
     QFETCH(QByteArray, after);
+    QFETCH(StoreResult::Outcome, outcome);
+    QFETCH(StoreError, error);
 
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, before));
-    writeCodeToFile(QStringLiteral("."), code);
+    const StoreResult result = writeCodeToFile(QStringLiteral("."), code);
+    QCOMPARE(result.outcome, outcome);
+    QCOMPARE(result.error, error);
     QCOMPARE(readBytes(levelCodeFileName), after);
     QCOMPARE(folderEntries(dir.path()), QStringList { levelCodeFileName });
 }
@@ -225,8 +257,14 @@ void TestLevelCodeFile::codeStaysOnItsLine()
     QFETCH(QString, rewritten);
 
     QCOMPARE(withCode(text, code), rewritten);
-    QCOMPARE(withCode(text, code).count(QLatin1Char('\n')),
-        text.count(QLatin1Char('\n')) + (text.endsWith(QLatin1Char('\n')) ? 0 : 1));
+
+    // The store writes the same lines into the file (UTF-8 by its byte-order mark, whatever the
+    // system's encoding).
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    WorkingDirectory dir;
+    QVERIFY(writeBytes(levelCodeFileName, utf8Mark + text.toUtf8()));
+    QCOMPARE(writeCodeToFile(QStringLiteral("."), code).outcome, StoreResult::Outcome::Stored);
+    QCOMPARE(readBytes(levelCodeFileName), utf8Mark + rewritten.toUtf8());
 }
 
 void TestLevelCodeFile::readBackAfterRewrite_data()
@@ -268,9 +306,13 @@ void TestLevelCodeFile::directoryInPlaceOfFile()
 {
     WorkingDirectory dir;
     QVERIFY(QDir().mkdir(levelCodeFileName));
+    QCOMPARE(readStoredCode(QStringLiteral(".")).error, StoreError::NotRegular);
     QCOMPARE(loadCodeFromFile(QStringLiteral(".")), QString());
-    writeCodeToFile(QStringLiteral("."), QStringLiteral("77"));
+    const StoreResult result = writeCodeToFile(QStringLiteral("."), QStringLiteral("77"));
+    QCOMPARE(result.outcome, StoreResult::Outcome::NotStored);
+    QCOMPARE(result.error, StoreError::NotRegular);
     QVERIFY(QFileInfo(levelCodeFileName).isDir());
+    QCOMPARE(folderEntries(dir.path()), QStringList { levelCodeFileName });
 }
 
 #ifdef Q_OS_WIN

@@ -38,6 +38,16 @@ struct Game
     QString result; // where the file is to be read after the run, where not at file
     QString skipped;
     std::unique_ptr<QProcess> holder; // holds the file's lock
+    QString madeOutside; // a file the row made outside root, removed when the row ends
+
+    Game() = default;
+    Game(const Game &) = delete;
+    Game &operator=(const Game &) = delete;
+    ~Game()
+    {
+        if (!madeOutside.isEmpty())
+            QFile::remove(madeOutside);
+    }
 };
 
 using Setup = std::function<bool(Game *)>;
@@ -92,6 +102,20 @@ bool otherName(Game *game)
     return link(QFile::encodeName(game->file).constData(), QFile::encodeName(other).constData())
         == 0;
 #endif
+}
+
+// The game's folder moved to path, with the row's plain file in it.
+bool plainIn(Game *game, const QString &folder)
+{
+    game->folder = folder;
+    game->file = QDir(folder).filePath(QStringLiteral("dosbox_zelkor_vorrisk.conf"));
+    return QDir().mkpath(folder) && writeBytes(game->file, before);
+}
+
+// A folder whose path, with the file's name, is longer than MAX_PATH (260) on Windows.
+bool longFolder(Game *game)
+{
+    return plainIn(game, game->root + QLatin1Char('/') + QString(240, QLatin1Char('L')));
 }
 
 bool tooLarge(Game *game)
@@ -287,6 +311,17 @@ void TestStoreCommand::store_data()
 #endif
     QTest::newRow("folder by its full path")
         << plain << caller << QStringLiteral("<full>") << code77 << 0 << stored;
+    QTest::newRow("folder longer than MAX_PATH")
+        << Setup(longFolder) << caller << QStringLiteral("<full>") << code77 << 0 << stored;
+#ifdef Q_OS_WIN
+    // A drive's root folder keeps its backslash: without it, the path names the volume.
+    QTest::newRow("a drive's root folder") << Setup([](Game *game) {
+        const QString root = QDir(game->root).rootPath();
+        game->madeOutside = QDir(root).filePath(QStringLiteral("dosbox_zelkor_vorrisk.conf"));
+        return !QFileInfo::exists(game->madeOutside) && plainIn(game, root);
+    }) << caller << QStringLiteral("<full>")
+                                           << code77 << 0 << stored;
+#endif
 
     // One row for each exit status.
     QTest::newRow("1: no code") << plain << caller << gameName << QStringList() << 1

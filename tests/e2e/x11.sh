@@ -30,7 +30,9 @@ start_xvfb() {
 
 # start_launcher FOLDER [VARIABLE=VALUE ...]: starts the launcher in FOLDER with those variables
 # set and waits for its window (window_timeout seconds, 20 unless set), trying launcher_attempts
-# times (1 unless set); sets launcher_pid and window.
+# times (1 unless set); sets launcher_pid and window. The window is the one of that process, or,
+# where launcher_command starts the launcher as a process of its own, the first of the class
+# launcher_window_class.
 start_launcher() {
     local folder=$1 attempt
     shift
@@ -38,10 +40,7 @@ start_launcher() {
     for attempt in $(seq "${launcher_attempts:-1}"); do
         (cd "$folder" && exec env "$@" "${launcher_command[@]}" 2>"$work/launcher.log") &
         launcher_pid=$!
-        if window=$(timeout "${window_timeout:-20}" xdotool search --sync --onlyvisible \
-            --pid "$launcher_pid" | head -n1) && [ -n "$window" ]; then
-            return 0
-        fi
+        wait_for_launcher_window && return 0
         echo "no window after attempt $attempt" >&2
         kill "$launcher_pid" 2>/dev/null || true
         wait "$launcher_pid" 2>/dev/null || true
@@ -50,12 +49,46 @@ start_launcher() {
     fail "the launcher's window did not appear: $(cat "$work/launcher.log")"
 }
 
-# type_code_and_launch CODE: replaces the code in the entry by typing and clicks Launch Game.
-type_code_and_launch() {
-    xdotool windowfocus --sync "$window"
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 20 "$1"
-    click_launch_game
+# Sets window once the launcher's is shown, while it runs. A search is made again where another
+# window went away during it (xdotool then ends with BadWindow).
+wait_for_launcher_window() {
+    local which=(--pid "$launcher_pid")
+    [ -z "${launcher_window_class:-}" ] || which=(--classname "^$launcher_window_class\$")
+    local deadline=$((SECONDS + ${window_timeout:-20}))
+    while [ $SECONDS -lt $deadline ] && kill -0 "$launcher_pid" 2>/dev/null; do
+        window=$(xdotool search --onlyvisible "${which[@]}" 2>/dev/null | head -n1) || true
+        [ -z "$window" ] || return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# click_entry: clicks the middle of the launcher's window, the entry; a window of another account's
+# Wine takes the keyboard only once clicked.
+click_entry() {
+    local WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
+    sleep 0.3
+}
+
+# enter_code HOW CODE: puts CODE in the entry, typed (HOW is type) or pasted from the clipboard
+# (paste), until the entry holds it.
+enter_code() {
+    local _
+    for _ in $(seq 10); do
+        click_entry
+        xdotool key --clearmodifiers ctrl+a
+        if [ "$1" = type ]; then
+            xdotool type --delay 20 "$2"
+        else
+            printf '%s' "$2" | xclip -selection clipboard
+            xdotool key --clearmodifiers ctrl+v
+        fi
+        click_entry
+        [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = "$2" ] && return 0
+    done
+    fail "the code of ${#2} characters could not be entered"
 }
 
 # click_launch_game: clicks the button at the bottom of the launcher's window.

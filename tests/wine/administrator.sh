@@ -1,51 +1,38 @@
 #!/usr/bin/env bash
 # A game installed by root under Program Files, launched by a player without privileges (another
 # account, with a Wine prefix of its own): a new code the player may not write is offered
-# "Save as Administrator". Wine runs the "elevated" launcher as the same account, without a
-# prompt, so that it fails too; the box then says why, without the button. A read-only file and
-# a file another program holds are never offered the button.
+# "Save as Administrator". The player is an administrator as Windows runs one by default, with
+# the limited token (run-limited.exe), since Wine starts every program elevated; a launcher that
+# runs elevated already is offered no button, as the rights it would ask for are its own. Wine
+# runs the "elevated" launcher as the same account, without a prompt, so that it fails too; the
+# box then says why, without the button. A read-only file, a file another program holds and a
+# full disk are never offered the button.
 #
-# usage: administrator.sh LAUNCHER.exe DOSBOX-STANDIN.exe LEVELCODETOOL.exe
+# usage: administrator.sh LAUNCHER.exe DOSBOX-STANDIN.exe LEVELCODETOOL.exe RUN-LIMITED.exe
 set -euo pipefail
 launcher=$(realpath "$1")
 standin=$(realpath "$2")
 tool=$(realpath "$3")
+run_limited=$(realpath "$4")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-work=$(mktemp -d)
-. "$here/../e2e/x11.sh"
-. "$here/prefix.sh"
+. "$here/setup.sh"
 holder=
-cleanup() {
+before_wine_test_ends() {
     [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
-    remove_player_prefix
-    stop_x11_processes
-    rm -rf "$work"
 }
-trap cleanup EXIT
 
-require_wine_tools
-require_tools Xvfb xdotool xclip setpriv python3
-prepare_wine_prefix
-start_xvfb
+start_wine_test xclip setpriv python3
 prepare_player_prefix
-window_timeout=30
-launcher_attempts=2
-
 drive_c=$player_prefix/drive_c
+registry=("${player[@]}" wine)
+install_dosbox "$standin"
 game_dir="$drive_c/Program Files (x86)/Zelkor"
-dosbox_dir="$drive_c/Program Files (x86)/DOSBox-0.74"
-record="$dosbox_dir/launch-record.txt"
 level_code_file="$game_dir/dosbox_zelkor_vorrisk.conf"
-rm -rf "$game_dir" "$dosbox_dir"
-mkdir -p "$game_dir" "$dosbox_dir"
-cp "$standin" "$dosbox_dir/DOSBox.exe"
-cp "$launcher" "$tool" "$dosbox_dir/"
+rm -rf "$game_dir"
+mkdir -p "$game_dir"
+cp "$launcher" "$tool" "$run_limited" "$dosbox_dir/"
 chown -R 65534:65534 "$dosbox_dir"
-installer_key='HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ'
-"${player[@]}" wine reg add "$installer_key" /v DOSBOXFOLDER /t REG_SZ \
-    /d 'C:\Program Files (x86)\DOSBox-0.74' /f >/dev/null
-"${player[@]}" wine reg add "$installer_key" /v PATH /t REG_SZ /d 'C:\Program Files (x86)\Zelkor' \
-    /f >/dev/null
+record_installation 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Program Files (x86)\Zelkor'
 printf '[sdl]\r\n' >"$game_dir/dosbox_zelkor.conf"
 # The player's own copy of the program on their Desktop, started there: the game's folder comes
 # from the registry.
@@ -54,36 +41,14 @@ desktop=$(DISPLAY= "${player[@]}" winepath -u "$profile\\Desktop" 2>/dev/null)
 [ -n "$profile" ] && [ -n "$desktop" ] || fail "no USERPROFILE in the player's prefix"
 "${player[@]}" mkdir -p "$desktop"
 "${player[@]}" cp "$dosbox_dir/$(basename "$launcher")" "$desktop/"
-launcher_command=("${player[@]}" wine "$desktop/$(basename "$launcher")")
+launcher_name=$(basename "$launcher")
+# As an administrator's programs run: limited. The launcher is a process of its own then, found
+# by its window's class.
+limited=("${player[@]}" wine "$dosbox_dir/$(basename "$run_limited")")
+launcher_command=("${limited[@]}" "$profile\\Desktop\\$launcher_name")
+launcher_window_class=${launcher_name//./\\.}
 box_title='Level Code Not Saved'
 could_not='The level code could not be saved in “C:\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”.'
-
-# A window of another account's Wine takes the keyboard only once clicked.
-click_entry() {
-    local WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
-    sleep 0.3
-}
-
-# enter_code HOW CODE: puts CODE in the entry of the launcher's window, typed (HOW is type) or
-# pasted from the clipboard (paste), until the entry holds it.
-enter_code() {
-    local _
-    for _ in $(seq 10); do
-        click_entry
-        xdotool key --clearmodifiers ctrl+a
-        if [ "$1" = type ]; then
-            xdotool type --delay 20 "$2"
-        else
-            printf '%s' "$2" | xclip -selection clipboard
-            xdotool key --clearmodifiers ctrl+v
-        fi
-        click_entry
-        [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = "$2" ] && return 0
-    done
-    fail "the code of ${#2} characters could not be entered"
-}
 
 # close_launcher: closes the window as its window manager would, and checks that the launcher
 # ends well and has started nothing.
@@ -118,6 +83,21 @@ kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended after Cancel"
 [ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the protected file changed"
 close_launcher
 pass "Save as Administrator offered; its failure told; Cancel starts nothing"
+
+echo "a launcher that runs elevated already: no Save as Administrator"
+launcher_command=("${player[@]}" wine "$desktop/$launcher_name")
+launcher_window_class=
+start_launcher "$desktop"
+enter_code type 77
+click_launch_game
+expect_box "$box_title" Escape "$could_not" \
+    'You are not allowed to change the file (permission denied).' 'Launch Anyway   Cancel' \
+    '!Save as Administrator'
+close_launcher
+launcher_command=("${limited[@]}" "$profile\\Desktop\\$launcher_name")
+launcher_window_class=${launcher_name//./\\.}
+[ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the protected file changed"
+pass "elevated already: no Save as Administrator"
 
 echo "a long code reaches the elevated step whole; a longer one is not cut: the player is told"
 start_launcher "$desktop"
@@ -239,25 +219,24 @@ close_launcher
 pass "in use: no Save as Administrator"
 
 echo "a full disk: no Save as Administrator"
-# The game's folder is a full 1 MiB tmpfs of the player's, in a mount namespace of its own that
-# the player's Wine (its wineserver too) runs in.
+# The game's folder is a full 1 MiB tmpfs, in a mount namespace of its own that the player's Wine
+# (its wineserver too) runs in.
 require_tools unshare
-full_disk_command=(unshare -m --propagation private sh -c '
-    dir=$1
-    shift
-    mount -t tmpfs -o size=1m tmpfs "$dir" || exit 1
-    printf "zelkor 11\n" >"$dir/dosbox_zelkor_vorrisk.conf"
-    chown 65534:65534 "$dir" "$dir/dosbox_zelkor_vorrisk.conf"
-    dd if=/dev/zero of="$dir/filler" bs=1k 2>/dev/null
-    cd "$dir" && exec "$@"' sh "$game_dir")
-launcher_command=("${full_disk_command[@]}" "${player[@]}" wine "$dosbox_dir/$(basename "$launcher")")
+printf 'zelkor 11\n' >"$work/full-before"
+saved_command=("${launcher_command[@]}")
+launcher_command=(unshare -m --propagation private sh "$here/../full-disk.sh" "$game_dir" 777
+    "$work/full-before" "$work/full-after" "$work/full-entries" "${limited[@]}"
+    'C:\Program Files (x86)\DOSBox-0.74\'"$launcher_name")
 start_launcher "$game_dir"
-enter_code type 77
+# The file is root's: the player's store writes it in place, which a code of two pages needs room
+# for.
+enter_code paste "$(head -c 5000 /dev/zero | tr '\0' 7)"
 click_launch_game
 expect_box "$box_title" Escape "$could_not" 'The disk is full.' 'Launch Anyway   Cancel' \
     '!Save as Administrator'
 close_launcher
-launcher_command=("${player[@]}" wine "$desktop/$(basename "$launcher")")
+launcher_command=("${saved_command[@]}")
+[ "$(cat "$work/full-after")" = 'zelkor 11' ] || fail "the file on the full disk changed"
 pass "full disk: no Save as Administrator"
 
 echo "the store mode takes only the file itself, not a link in its place"
@@ -281,21 +260,8 @@ DISPLAY= wine "$launcher" --store-level-code 'C:\Linked\' 77 || status=$?
 [ "$status" = 0 ] || fail "exit status $status through a link to the folder"
 [ "$(cat "$store_dir/dosbox_zelkor_vorrisk.conf")" = 'zelkor 77' ] \
     || fail "the file holds: $(cat "$store_dir/dosbox_zelkor_vorrisk.conf")"
-# A drive's root folder, and a folder whose path with the file's is longer than MAX_PATH.
-long_name=$(printf 'L%.0s' $(seq 240))
-mkdir -p "$WINEPREFIX/drive_c/$long_name"
-for folder in 'C:\' "C:\\$long_name"; do
-    unix_folder=$WINEPREFIX/drive_c/${folder#C:\\}
-    printf 'zelkor 5\n' >"$unix_folder/dosbox_zelkor_vorrisk.conf"
-    status=0
-    DISPLAY= wine "$launcher" --store-level-code "$folder" 77 || status=$?
-    [ "$status" = 0 ] || fail "exit status $status in ${folder:0:20}"
-    [ "$(cat "$unix_folder/dosbox_zelkor_vorrisk.conf")" = 'zelkor 77' ] \
-        || fail "the file in ${folder:0:20} holds: $(cat "$unix_folder/dosbox_zelkor_vorrisk.conf")"
-    rm "$unix_folder/dosbox_zelkor_vorrisk.conf"
-done
 wineserver -k 2>/dev/null || true
-rm -rf "$store_dir" "$WINEPREFIX/drive_c/Linked" "$WINEPREFIX/drive_c/$long_name"
-pass "a link in the file's place: 6; a link to the folder, a drive's root, a long folder: stored"
+rm -rf "$store_dir" "$WINEPREFIX/drive_c/Linked"
+pass "a link in the file's place: 6; a link to the folder: stored"
 
 report_passed

@@ -10,38 +10,23 @@ launcher=$(realpath "$1")
 dosbox=${2:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 demo_source=$(cd "$here/../../demo" && pwd)
-work=$(mktemp -d)
-. "$here/../e2e/x11.sh"
-. "$here/prefix.sh"
-trap 'wineserver -k 2>/dev/null || true; stop_x11_processes; rm -rf "$work"' EXIT
+. "$here/setup.sh"
 
 [ -n "$dosbox" ] && [ -f "$dosbox" ] \
     || skip "no DOSBox for Windows (scripts/build-dosbox-windows.sh builds it; ./test.sh does)"
-require_wine_tools
-require_tools Xvfb xdotool nasm
-prepare_wine_prefix
-start_xvfb
-launcher_command=(wine "$launcher")
-window_timeout=30
-launcher_attempts=2
-
-drive_c=$WINEPREFIX/drive_c
-dosbox_dir="$drive_c/Program Files (x86)/DOSBox-0.74"
+start_wine_test nasm
+install_dosbox "$dosbox"
 game_dir="$drive_c/Games/Zelkor Deluxe"
-rm -rf "$dosbox_dir" "$game_dir"
-mkdir -p "$dosbox_dir" "$game_dir/drive"
-cp "$dosbox" "$dosbox_dir/DOSBox.exe"
+rm -rf "$game_dir"
+mkdir -p "$game_dir/drive"
 nasm -f bin -o "$game_dir/drive/ZELKOR.COM" "$demo_source/ZELKOR.ASM"
 template=$(<"$demo_source/dosbox_zelkor.conf.in")
 printf '%s\n' "${template//@DRIVE@/C:\\Games\\Zelkor Deluxe\\drive}" >"$game_dir/dosbox_zelkor.conf"
 cp "$demo_source/dosbox_zelkor_vorrisk.conf" "$game_dir/"
-wine reg delete 'HKLM\SOFTWARE\Wow6432Node\Pellucor' /f >/dev/null 2>&1 || true
-wine reg add 'HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ' /v DOSBOXFOLDER /t REG_SZ \
-    /d 'C:\Program Files (x86)\DOSBox-0.74' /f >/dev/null
+record_installation 'C:\Program Files (x86)\DOSBox-0.74'
 # set_game_path FOLDER: the installer's PATH value.
 set_game_path() {
-    wine reg add 'HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ' /v PATH /t REG_SZ /d "$1" /f \
-        >/dev/null
+    set_value PATH "$1"
 }
 
 # play_demo GAME CODE [FOLDER]: starts the launcher in FOLDER (GAME, the recorded game folder,

@@ -9,28 +9,13 @@ set -euo pipefail
 launcher=$(realpath "$1")
 standin=$(realpath "$2")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-work=$(mktemp -d)
-. "$here/../e2e/x11.sh"
-. "$here/prefix.sh"
+. "$here/setup.sh"
 . "$here/../gamefolder-rows.sh"
-trap 'wineserver -k 2>/dev/null || true; stop_x11_processes; rm -rf "$work"' EXIT
 
-require_wine_tools
-require_tools Xvfb xdotool xclip
-prepare_wine_prefix
-start_xvfb
-launcher_command=(wine "$launcher")
-window_timeout=30
-launcher_attempts=2
-
-drive_c=$WINEPREFIX/drive_c
-dosbox_dir="$drive_c/Program Files (x86)/DOSBox-0.74"
+start_wine_test xclip
+install_dosbox "$standin"
 root="$drive_c/Zelkor"
-record="$dosbox_dir/launch-record.txt"
-rm -rf "$dosbox_dir" "$root"
-mkdir -p "$dosbox_dir"
-cp "$standin" "$dosbox_dir/DOSBox.exe"
-key='HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ'
+rm -rf "$root"
 
 # path_value KIND: the PATH value of a row.
 path_value() {
@@ -52,10 +37,8 @@ lay_out() {
     printf 'zelkor 1111\r\n' >"$root/copy/dosbox_zelkor_vorrisk.conf"
     [ "$2" = no-game-config ] && rm "$root/game/dosbox_zelkor.conf"
     [ "$2" = no-level-code-file ] && rm "$root/game/dosbox_zelkor_vorrisk.conf"
-    wine reg delete 'HKLM\SOFTWARE\Wow6432Node\Pellucor' /f >/dev/null 2>&1 || true
-    wine reg add "$key" /v DOSBOXFOLDER /t REG_SZ /d 'C:\Program Files (x86)\DOSBox-0.74' /f \
-        >/dev/null
-    [ "$1" = none ] || wine reg add "$key" /v PATH /t REG_SZ /d "$(path_value "$1")" /f >/dev/null
+    record_installation 'C:\Program Files (x86)\DOSBox-0.74'
+    [ "$1" = none ] || set_value PATH "$(path_value "$1")"
 }
 
 # expect_started VALUE: DOSBox was started in its folder on VALUE's two files.

@@ -9,42 +9,20 @@ set -euo pipefail
 launcher=$(realpath "$1")
 standin=$(realpath "$2")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-work=$(mktemp -d)
-. "$here/../e2e/x11.sh"
-. "$here/prefix.sh"
-trap 'wineserver -k 2>/dev/null || true; stop_x11_processes; rm -rf "$work"' EXIT
+. "$here/setup.sh"
 
-require_wine_tools
-require_tools Xvfb xdotool xclip iconv setpriv
-prepare_wine_prefix
-start_xvfb
-launcher_command=(wine "$launcher")
-# A fresh prefix starts its first window slowly, and now and then finds no display driver for it.
-window_timeout=30
-launcher_attempts=2
-
-drive_c=$WINEPREFIX/drive_c
-dosbox_dir="$drive_c/Program Files (x86)/DOSBox-0.74"
+start_wine_test xclip iconv setpriv
+install_dosbox "$standin"
 game_dir="$drive_c/Games/Zelkor Deluxe"
-record="$dosbox_dir/launch-record.txt"
-rm -rf "$dosbox_dir" "$game_dir"
-mkdir -p "$dosbox_dir" "$game_dir"
-cp "$standin" "$dosbox_dir/DOSBox.exe"
+rm -rf "$game_dir"
+mkdir -p "$game_dir"
 printf '[sdl]\r\nfullscreen=false\r\n' >"$game_dir/dosbox_zelkor.conf"
-
-installer_key='HKLM\SOFTWARE\Wow6432Node\Pellucor\TORVANIQ'
-native_key='HKLM\SOFTWARE\Pellucor\TORVANIQ'
-
-clear_registry() {
-    wine reg delete 'HKLM\SOFTWARE\Wow6432Node\Pellucor' /f >/dev/null 2>&1 || true
-    wine reg delete 'HKLM\SOFTWARE\Pellucor' /f >/dev/null 2>&1 || true
-}
 
 # set_values KEY DOSBOXFOLDER PATH [TYPE]: TYPE is the registry type of DOSBOXFOLDER (REG_SZ).
 set_values() {
-    clear_registry
-    wine reg add "$1" /v DOSBOXFOLDER /t "${4:-REG_SZ}" /d "$2" /f >/dev/null
-    wine reg add "$1" /v PATH /t REG_SZ /d "$3" /f >/dev/null
+    clear_installation
+    set_value DOSBOXFOLDER "$2" "${4:-REG_SZ}" "$1"
+    set_value PATH "$3" REG_SZ "$1"
 }
 
 # expect_warning TITLE: the launcher shows the warning box TITLE, which is then dismissed.
