@@ -63,6 +63,14 @@ wait_for_launcher_window() {
     return 1
 }
 
+# type_code_and_launch CODE: replaces the code in the entry by typing and clicks Launch Game.
+type_code_and_launch() {
+    xdotool windowfocus --sync "$window"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$1"
+    click_launch_game
+}
+
 # click_entry: clicks the middle of the launcher's window, the entry; a window of another account's
 # Wine takes the keyboard only once clicked.
 click_entry() {
