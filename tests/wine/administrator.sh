@@ -168,18 +168,19 @@ wait_for_launcher
 wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
 rm -f "$record"
 "${player[@]}" wineserver -k 2>/dev/null || true
-# A copy that cannot take the code is told by its own path, without the button.
-printf 'zelkor 22\n' >"$copy"
+# A copy that cannot take the code is told by its own path, without the button; the code it
+# holds is shown as it is, its slash too.
+printf 'zelkor 2/2\n' >"$copy"
 chmod a-w "$copy"
 start_launcher "$desktop"
 enter_code type 11
 click_launch_game
 expect_box "$box_title" Escape 'The level code could not be saved in “C:\users\' \
     'VirtualStore\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”.' \
-    'The file or its disk is read-only.' 'The game will start with the level code “22”' \
+    'The file or its disk is read-only.' 'The game will start with the level code “2/2” that' \
     'Launch Anyway   Cancel' '!Save as Administrator'
 close_launcher
-[ "$(cat "$copy")" = 'zelkor 22' ] || fail "the read-only copy changed"
+[ "$(cat "$copy")" = 'zelkor 2/2' ] || fail "the read-only copy changed"
 rm -rf "$virtual_store"
 pass "VirtualStore copy: both hold the code; a copy that cannot take it told by its path"
 
