@@ -11,7 +11,8 @@ namespace {
 // An installer's settings file holds two folders; one far larger is no settings file.
 constexpr qint64 maxSettingsFileSize = 1024 * 1024;
 
-// The files QSettings reads for the organisation and application: the player's, then the
+// The files QSettings reads for the organisation and application on Linux and other Unix systems
+// (macOS keeps property lists instead, which this does not look at): the player's, then the
 // system's. A FIFO among them would hold up the read for good, and a huge file would be read
 // whole, so all must be regular files of a settings file's size, or missing.
 bool settingsFilesAreRegular(const QString &organization, const QString &application)
