@@ -18,10 +18,24 @@ rm -rf "$game_dir"
 mkdir -p "$game_dir"
 printf '[sdl]\r\nfullscreen=false\r\n' >"$game_dir/dosbox_zelkor.conf"
 
-# set_values KEY DOSBOXFOLDER PATH [TYPE]: TYPE is the registry type of DOSBOXFOLDER (REG_SZ).
+# set_values KEY DOSBOXFOLDER PATH [TYPE]: TYPE is the registry type of DOSBOXFOLDER (REG_SZ),
+# or REG_SZ+zero: a REG_SZ that holds DOSBOXFOLDER, a zero character and more, which reg.exe
+# cannot write; it goes in through a .reg file.
 set_values() {
     clear_installation
-    set_value DOSBOXFOLDER "$2" "${4:-REG_SZ}" "$1"
+    if [ "${4:-}" = REG_SZ+zero ]; then
+        local data
+        # Wine's regedit takes hex(1) bytes in the ANSI code page, as it does a quoted text.
+        data=$(printf '%s\0more' "$2" | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//')
+        printf 'Windows Registry Editor Version 5.00\r\n\r\n[%s]\r\n"DOSBOXFOLDER"=hex(1):%s00\r\n' \
+            "${1/HKLM/HKEY_LOCAL_MACHINE}" "$data" >"$work/zero.reg"
+        wine regedit /s "$work/zero.reg"
+        # reg.exe shows the value up to its zero character.
+        wine reg query "$1" /v DOSBOXFOLDER 2>/dev/null | tr -d '\r' | grep -qF "REG_SZ    $2" \
+            || fail "the .reg file did not record DOSBOXFOLDER"
+    else
+        set_value DOSBOXFOLDER "$2" "${4:-REG_SZ}" "$1"
+    fi
     set_value PATH "$3" REG_SZ "$1"
 }
 
@@ -132,6 +146,9 @@ warning_case "DOSBOXFOLDER is a REG_BINARY" "$installer_key" 43003a005c00 \
     'C:\Games\Zelkor Deluxe' Error1 REG_BINARY
 warning_case "DOSBOXFOLDER is a REG_NONE" "$installer_key" '' 'C:\Games\Zelkor Deluxe' Error1 \
     REG_NONE
+# Cut at its zero character, the text would name DOSBox's folder: it is not taken for one.
+warning_case "DOSBOXFOLDER holds a zero character" "$installer_key" \
+    'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe' Error1 REG_SZ+zero
 
 echo "an emulator folder without DOSBox.exe: the player is warned"
 mkdir -p "$drive_c/Program Files (x86)/Empty"
