@@ -6,14 +6,17 @@ const QString installationSettingsPath
 namespace {
 
 const QString missingValue = QStringLiteral("nie ma");
+const QString dosboxFolderName = QStringLiteral("DOSBOXFOLDER");
+const QString gamePathName = QStringLiteral("PATH");
 
 // A zero character would end the program's path early. A value not recorded is left empty.
-bool readValue(const QString &name, QString *value)
+bool takeValue(const QHash<QString, QString> &texts, const QString &name, QString *value)
 {
-    const bool recorded = recordedText(installationSettingsPath, name, value)
-        && value->compare(missingValue, Qt::CaseInsensitive) != 0 && !value->contains(QChar(0));
-    if (!recorded)
-        value->clear();
+    const QString text = texts.value(name);
+    const bool recorded = texts.contains(name)
+        && text.compare(missingValue, Qt::CaseInsensitive) != 0 && !text.contains(QChar(0));
+    if (recorded)
+        *value = text;
     return recorded;
 }
 
@@ -22,9 +25,10 @@ bool readValue(const QString &name, QString *value)
 Installation readInstallation()
 {
     Installation installation;
-    installation.hasDosboxFolder
-        = readValue(QStringLiteral("DOSBOXFOLDER"), &installation.dosboxFolder);
-    installation.hasGamePath = readValue(QStringLiteral("PATH"), &installation.gamePath);
+    const QHash<QString, QString> texts
+        = recordedTexts(installationSettingsPath, { dosboxFolderName, gamePathName });
+    installation.hasDosboxFolder = takeValue(texts, dosboxFolderName, &installation.dosboxFolder);
+    installation.hasGamePath = takeValue(texts, gamePathName, &installation.gamePath);
     if (!installation.hasDosboxFolder)
         installation.missing = Installation::Missing::DosboxFolder;
     else if (!installation.hasGamePath)

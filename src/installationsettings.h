@@ -1,7 +1,9 @@
 #ifndef INSTALLATIONSETTINGS_H
 #define INSTALLATIONSETTINGS_H
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 // Where the game's installer records the emulator's folder ("DOSBOXFOLDER") and the game's
 // folder ("PATH").
@@ -28,11 +30,11 @@ struct Installation
 
 Installation readInstallation();
 
-// Each system's own part (installationsettings_posix.cpp, installationsettings_win.cpp): the text
-// recorded under name in the installer's settings at path, as the system keeps them (on Windows
+// Each system's own part (installationsettings_posix.cpp, installationsettings_win.cpp): the texts
+// recorded under names in the installer's settings at path, as the system keeps them (on Windows
 // the registry key; elsewhere the settings files of the same organisation and application names,
-// the player's, then the system's). False where there is no such text, or it cannot be read
-// without waiting.
-bool recordedText(const QString &path, const QString &name, QString *text);
+// the player's, then the system's), read in one go. A name without a text, or whose text cannot
+// be read without waiting, is not in the result.
+QHash<QString, QString> recordedTexts(const QString &path, const QStringList &names);
 
 #endif // INSTALLATIONSETTINGS_H

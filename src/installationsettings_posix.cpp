@@ -43,17 +43,19 @@ bool settingsFilesAreRegular(const QString &organization, const QString &applica
 // Without a registry the same organisation and application names select the player's settings
 // file, then the system-wide one. Only a value that QSettings reads as one text counts: a list or
 // a number would make some other folder of it.
-bool recordedText(const QString &path, const QString &name, QString *text)
+QHash<QString, QString> recordedTexts(const QString &path, const QStringList &names)
 {
+    QHash<QString, QString> texts;
     const QString organization = path.section(QLatin1Char('\\'), -2, -2);
     const QString application = path.section(QLatin1Char('\\'), -1);
     if (!settingsFilesAreRegular(organization, application))
-        return false;
+        return texts;
     const QSettings settings(
         QSettings::NativeFormat, QSettings::UserScope, organization, application);
-    const QVariant value = settings.value(name);
-    if (value.userType() != QMetaType::QString)
-        return false;
-    *text = value.toString();
-    return true;
+    for (const QString &name : names) {
+        const QVariant value = settings.value(name);
+        if (value.userType() == QMetaType::QString)
+            texts.insert(name, value.toString());
+    }
+    return texts;
 }

@@ -8,6 +8,18 @@
 
 const QString storeCommandOption = QStringLiteral("--store-level-code");
 
+namespace {
+
+// The row of the reasons' table for a store that did not reach the game.
+StoreError reasonFor(const StoreResult &result)
+{
+    if (result.outcome == StoreResult::Outcome::NoLevelCodeLine)
+        return StoreError::None;
+    return result.error == StoreError::None ? StoreError::Other : result.error;
+}
+
+} // namespace
+
 bool isStoreCommand(int argc, char *argv[])
 {
     return argc >= 2 && storeCommandOption == QLatin1String(argv[1]);
@@ -40,23 +52,15 @@ int runStoreCommand(const QStringList &arguments, bool allText)
     const StoreResult result = writeCodeToFile(folder, arguments.at(3), LinkRule::FileItself);
     const int status = exitStatusFor(result);
     if (status != 0) {
-        const StoreError reason = result.outcome == StoreResult::Outcome::NoLevelCodeLine
-            ? StoreError::None
-            : result.error;
         errors << QDir::toNativeSeparators(levelCodeFilePath(folder)) << ": "
-               << storeReason(reason).words << '\n';
+               << storeReason(reasonFor(result)).words << '\n';
     }
     return status;
 }
 
 int exitStatusFor(const StoreResult &result)
 {
-    if (result.reachesGame())
-        return 0;
-    if (result.outcome == StoreResult::Outcome::NoLevelCodeLine)
-        return storeReason(StoreError::None).exitStatus;
-    return storeReason(result.error == StoreError::None ? StoreError::Other : result.error)
-        .exitStatus;
+    return result.reachesGame() ? 0 : storeReason(reasonFor(result)).exitStatus;
 }
 
 StoreResult storeResultOf(int exitStatus)
