@@ -290,15 +290,51 @@ StoreError tryReopen(QFile *file, const FileLocation &location, TryAgain *again)
 
 namespace {
 
-// Makes the new file under at's name, and locks it; TryAgain::AtOnce where the name is taken, or
-// was taken for a leftover by another launcher before the lock was held.
+// Removes what a killed launcher left under at's name (see fileaccess.h). A running store holds
+// its new file's lock. A write lease is given only where no other program has the file open,
+// for reading or writing, locked or not, and holds off any that opens it meanwhile; where the
+// system gives none (no leases, another account's file), nothing is removed.
+StoreError removeLeftover(const FileLocation::Data &at, TryAgain *again)
+{
+    struct stat named;
+    if (fstatat(at.folder, at.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Gone meanwhile: the name may be free now.
+        if (errno == ENOENT)
+            *again = TryAgain::AtOnce;
+        return lastSystemError();
+    }
+    if (!S_ISREG(named.st_mode) || named.st_nlink != 1)
+        return StoreError::Other;
+    const int fd = openExisting(at, named, false);
+    if (fd < 0)
+        return StoreError::Other;
+    StoreError error = StoreError::Other;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            *again = TryAgain::WhenUnlocked;
+            error = StoreError::InUse;
+        }
+    }
+#ifdef F_SETLEASE
+    else if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        if (stillNamed(at, fd) && unlinkat(at.folder, at.name.constData(), 0) == 0)
+            *again = TryAgain::AtOnce;
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+    }
+#endif
+    close(fd);
+    return error;
+}
+
+// Makes the new file under at's name, and locks it; TryAgain::AtOnce where a leftover had the
+// name, or where the file was taken for one by another launcher before the lock was held.
 StoreError createNamed(const FileLocation::Data &at, int *fd, TryAgain *again)
 {
     *fd = openat(at.folder, at.name.constData(),
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (*fd < 0) {
         if (errno == EEXIST)
-            *again = TryAgain::AtOnce;
+            return removeLeftover(at, again);
         return lastSystemError();
     }
     if (flock(*fd, LOCK_EX) == 0 && stillNamed(at, *fd))
@@ -364,9 +400,14 @@ StoreError tryReplaceFile(QFile *old, const FileLocation &location, QFile *newFi
         if (linkat(AT_FDCWD, self.constData(), newLocation.d->folder, name.constData(),
                 AT_SYMLINK_FOLLOW)
             != 0) {
-            if (errno == EEXIST)
-                *again = TryAgain::AtOnce;
-            return lastSystemError();
+            if (errno != EEXIST)
+                return lastSystemError();
+            FileLocation::Data leftover;
+            leftover.folder = newLocation.d->folder;
+            leftover.name = name;
+            const StoreError error = removeLeftover(leftover, again);
+            leftover.folder = -1; // not its own to close
+            return error;
         }
     }
     if (renameat(newLocation.d->folder, name.constData(), location.d->folder,
@@ -387,39 +428,6 @@ void removeFile(QFile *file, const FileLocation &location)
     file->close();
     if (location.isValid())
         unlinkat(location.d->folder, location.d->name.constData(), 0);
-}
-
-void removeLeftovers(
-    const FileLocation &location, bool (*isLeftover)(QStringView fileName, QStringView name))
-{
-    const int listed = openat(location.d->folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *folder = listed >= 0 ? fdopendir(listed) : nullptr;
-    if (!folder) {
-        if (listed >= 0)
-            close(listed);
-        return;
-    }
-    // Names compared byte for byte, whatever their encoding.
-    const QString fileName = QString::fromLatin1(location.d->name);
-    while (const dirent *entry = readdir(folder)) {
-        if (!isLeftover(fileName, QString::fromLatin1(entry->d_name)))
-            continue;
-        FileLocation::Data leftover;
-        leftover.folder = location.d->folder;
-        leftover.name = entry->d_name;
-        struct stat named;
-        if (fstatat(leftover.folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISREG(named.st_mode)) {
-            const int fd = openExisting(leftover, named, false);
-            // A launcher that still writes it holds its lock.
-            if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(leftover, fd))
-                unlinkat(leftover.folder, entry->d_name, 0);
-            if (fd >= 0)
-                close(fd);
-        }
-        leftover.folder = -1;
-    }
-    closedir(folder);
 }
 
 StoreError writeSomeAt(

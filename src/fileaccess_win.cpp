@@ -255,6 +255,36 @@ bool markForDeletion(HANDLE handle, bool deleted)
 
 } // namespace
 
+namespace {
+
+// Removes what a launcher left under path (see fileaccess.h): the delete mark covers a killed
+// one, so only one that ended with the system (a power cut) leaves a file. A file opens without
+// sharing only where nobody else has it open; a running store holds its new file open.
+StoreError removeLeftover(const QString &path, TryAgain *again)
+{
+    const HANDLE leftover = CreateFileW(wide(path), DELETE, 0, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (leftover == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION)
+            *again = TryAgain::WhenUnlocked;
+        else if (error == ERROR_FILE_NOT_FOUND)
+            *again = TryAgain::AtOnce;
+        return lastSystemError();
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool regular = GetFileInformationByHandle(leftover, &information)
+        && !(information.dwFileAttributes
+            & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        && information.nNumberOfLinks == 1;
+    if (regular && markForDeletion(leftover, true))
+        *again = TryAgain::AtOnce;
+    CloseHandle(leftover);
+    return StoreError::Other;
+}
+
+} // namespace
+
 // The new file is marked for deletion from the start: the system deletes it when its handle
 // closes, also when the launcher is killed, until tryReplaceFile() takes the mark back just before
 // it takes the old one's place. (FILE_FLAG_DELETE_ON_CLOSE could not be taken back.)
@@ -268,7 +298,7 @@ StoreError tryCreateFileBeside(const FileLocation &location, const QString &suff
         path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC | DELETE, CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_EXISTS)
-            *again = TryAgain::AtOnce;
+            return removeLeftover(path, again);
         return lastSystemError();
     }
     if (!markForDeletion(handle, true)) {
@@ -313,34 +343,6 @@ void removeFile(QFile *file, const FileLocation &location)
     file->close();
     if (location.isValid())
         DeleteFileW(wide(location.d->path));
-}
-
-// A leftover that no launcher holds open can be opened without sharing; it is then deleted as
-// its handle closes. A reparse point is opened as itself, never followed.
-void removeLeftovers(
-    const FileLocation &location, bool (*isLeftover)(QStringView fileName, QStringView name))
-{
-    const QString path = location.d->path;
-    const int slash = path.lastIndexOf(QLatin1Char('\\'));
-    const QString folder = path.left(slash + 1);
-    const QString fileName = path.mid(slash + 1);
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(wide(path + QLatin1String(".*")), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const QString name = QString::fromWCharArray(found.cFileName);
-        if (!isLeftover(fileName, name)
-            || (found.dwFileAttributes
-                & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-            continue;
-        }
-        const HANDLE leftover = CreateFileW(wide(folder + name), DELETE, 0, nullptr, OPEN_EXISTING,
-            FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (leftover != INVALID_HANDLE_VALUE)
-            CloseHandle(leftover);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
 }
 
 StoreError writeSomeAt(
@@ -434,15 +436,29 @@ struct Security
     PSECURITY_DESCRIPTOR descriptor = nullptr;
 };
 
+// Under Wine, a file on Linux or macOS has a Unix mode besides what Windows sees of it. Wine
+// makes a new file's mode from the access list it is given, which does not hold the group's
+// rights, and adds rights of its own; no Windows call reads or sets the mode itself. A new file
+// would not keep the old one's (a 600 file became 775), so there the file is written in place.
+bool unixModeAside()
+{
+    static const bool wine
+        = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
 } // namespace
 
 // The new file gets the old one's attributes, creation time and access list (its own entries,
 // and whether it takes those of its folder). Where the old file has another owner, streams of
-// its own, or is compressed, encrypted or sparse, that cannot be done: it is written in place.
+// its own, a Unix mode aside, or is compressed, encrypted or sparse, that cannot be done: it is
+// written in place.
 bool copyAccess(const QFileDevice &from, const QFileDevice &to)
 {
     const HANDLE source = nativeHandle(from);
     const HANDLE target = nativeHandle(to);
+    if (unixModeAside())
+        return false;
     FILE_BASIC_INFO basic;
     if (!GetFileInformationByHandleEx(source, FileBasicInfo, &basic, sizeof basic)
         || (basic.FileAttributes & attributesNotCopied) || mayHaveNamedStreams(source)) {

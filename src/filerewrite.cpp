@@ -2,26 +2,31 @@
 
 #include "retrywait.h"
 
-#include <QRandomGenerator>
 #include <QString>
 
 namespace {
 
-// How often an open starts again because the file was replaced while it was being opened.
-constexpr int openAttempts = 20;
-// How many names a new file beside the old one tries before the folder is taken to have none.
-constexpr int nameAttempts = 100;
+// How often a try starts again at once: an open because the file was replaced while it was
+// being opened, a new file beside the old one because a leftover had its name. More than a
+// player's launchers can make happen in a row; fewer than would keep one spinning.
+constexpr int immediateAttempts = 20;
 
-// Makes tries at opening until one gives the file or tells why not: at once again where the file
-// was replaced meanwhile, a few times; after a pause where another program holds its lock, until
-// the wait is over (InUse) or the player ends it (Abandoned).
+// The name a new file beside the old one has, where it has one: the old one's followed by the
+// launcher's own mark, which no person or editor gives a file. Only a file of that exact name
+// can be a leftover of a killed launcher: every other name beside the file is the player's.
+const QString besideSuffix = QStringLiteral(".vorrisk-launcher-new");
+
+// Makes tries until one succeeds or tells why not: at once again where the file was replaced, or
+// a leftover removed, meanwhile, a few times; after a pause where another program holds the
+// file's lock, or another store the new file's name, until the wait is over (InUse) or the
+// player ends it (Abandoned).
 template <typename Try>
-StoreError untilOpened(Try tryOpen)
+StoreError withRetries(Try tryOnce)
 {
     RetryWait wait;
-    for (int attempt = 0; attempt < openAttempts;) {
+    for (int attempt = 0; attempt < immediateAttempts;) {
         TryAgain again = TryAgain::No;
-        const StoreError error = tryOpen(&again);
+        const StoreError error = tryOnce(&again);
         switch (again) {
         case TryAgain::No:
             return error;
@@ -35,42 +40,6 @@ StoreError untilOpened(Try tryOpen)
         }
     }
     return StoreError::KeptChanging;
-}
-
-// What a new file beside the old one adds to its name: a dot, and one to seven digits or small
-// letters.
-QString suffixBeside()
-{
-    return QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36);
-}
-
-// Whether name is one that suffixBeside() gives a file beside fileName.
-bool isNameBeside(QStringView fileName, QStringView name)
-{
-    if (name.size() < fileName.size() + 2 || name.size() > fileName.size() + 8
-        || !name.startsWith(fileName) || name.at(fileName.size()) != QLatin1Char('.')) {
-        return false;
-    }
-    for (const QChar c : name.mid(fileName.size() + 1)) {
-        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            && !(c >= QLatin1Char('a') && c <= QLatin1Char('z'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Makes tries under names of suffixBeside() until one is free.
-template <typename Try>
-StoreError underFreeName(Try tryName)
-{
-    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
-        TryAgain again = TryAgain::No;
-        const StoreError error = tryName(suffixBeside(), &again);
-        if (again != TryAgain::AtOnce)
-            return error;
-    }
-    return StoreError::Other;
 }
 
 // Reads the open file whole, but never more than one byte past maxSize.
@@ -119,12 +88,12 @@ StoreError writeAt(QFileDevice *file, qint64 offset, const char *data, qint64 si
     return StoreError::None;
 }
 
-// Opens the file as tryOpenRegularFile() does, trying again as untilOpened() does; under
+// Opens the file as tryOpenRegularFile() does, trying again as withRetries() does; under
 // LinkRule::FileItself, a file with other names is let go of.
 StoreError openUnder(
     LinkRule rule, QFile *file, const QString &path, FileAccess access, FileLocation *location)
 {
-    const StoreError error = untilOpened([&](TryAgain *again) {
+    const StoreError error = withRetries([&](TryAgain *again) {
         return tryOpenRegularFile(file, path, access, location, rule, again);
     });
     if (error != StoreError::None || rule != LinkRule::FileItself || !hasOtherNames(*file))
@@ -151,9 +120,6 @@ FileRewrite::FileRewrite(qint64 maxSize)
 StoreError FileRewrite::open(const QString &path, LinkRule rule)
 {
     StoreError error = openUnder(rule, &file, path, FileAccess::ReadWriteLocked, &location);
-    // What a launcher killed during an earlier store left beside the file goes now.
-    if (error == StoreError::None)
-        removeLeftovers(location, isNameBeside);
     if (error == StoreError::None)
         error = readWhole(&file, maxSize, &old);
     if (error != StoreError::None)
@@ -199,8 +165,9 @@ FileRewrite::Failure FileRewrite::replace(const QByteArray &content)
 {
     QFile replacement;
     FileLocation replacementLocation;
-    StoreError error = underFreeName([&](const QString &suffix, TryAgain *again) {
-        return tryCreateFileBeside(location, suffix, &replacement, &replacementLocation, again);
+    StoreError error = withRetries([&](TryAgain *again) {
+        return tryCreateFileBeside(
+            location, besideSuffix, &replacement, &replacementLocation, again);
     });
     if (error != StoreError::None)
         return { Stage::CreateBeside, error };
@@ -216,8 +183,9 @@ FileRewrite::Failure FileRewrite::replace(const QByteArray &content)
         removeFile(&replacement, replacementLocation);
         return { Stage::Write, error };
     }
-    error = underFreeName([&](const QString &suffix, TryAgain *again) {
-        return tryReplaceFile(&file, location, &replacement, replacementLocation, suffix, again);
+    error = withRetries([&](TryAgain *again) {
+        return tryReplaceFile(
+            &file, location, &replacement, replacementLocation, besideSuffix, again);
     });
     if (error == StoreError::None)
         return { Stage::Done, error };
@@ -226,7 +194,7 @@ FileRewrite::Failure FileRewrite::replace(const QByteArray &content)
     // changed it meanwhile.
     if (!file.isOpen()) {
         const StoreError reopened
-            = untilOpened([&](TryAgain *again) { return tryReopen(&file, location, again); });
+            = withRetries([&](TryAgain *again) { return tryReopen(&file, location, again); });
         if (reopened != StoreError::None)
             return { Stage::Reclaim, reopened };
     }

@@ -22,8 +22,7 @@ public:
 
     // Opens, locks and reads the file at path (see tryOpenRegularFile()). A lock that another
     // program holds is waited for a few seconds (InUse), with the application's windows kept
-    // painted; RetryWait::endAll() ends the wait (Abandoned). Files that a killed launcher left
-    // beside this one go.
+    // painted; RetryWait::endAll() ends the wait (Abandoned).
     StoreError open(const QString &path, LinkRule rule = LinkRule::FollowSafeLinks);
     const QByteArray &content() const { return old; }
 

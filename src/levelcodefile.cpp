@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 const QString levelCodeFileName = QStringLiteral("dosbox_zelkor_vorrisk.conf");
 
 namespace {
@@ -16,6 +18,35 @@ const QLatin1String commandWord("zelkor");
 bool isLevelCodeLine(QStringView simplifiedLine)
 {
     return simplifiedLine.startsWith(commandWord, Qt::CaseInsensitive);
+}
+
+bool isBlank(QChar c, Blanks blanks)
+{
+    if (blanks == Blanks::Unicode)
+        return c.isSpace();
+    return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
+}
+
+// The line without blanks at its ends, and every run of blanks inside it one space
+// (QString::simplified() where every Unicode blank counts).
+QString simplified(QStringView line, Blanks blanks)
+{
+    if (blanks == Blanks::Unicode)
+        return line.toString().simplified();
+    QString result;
+    result.reserve(line.size());
+    bool blankBefore = false;
+    for (const QChar c : line) {
+        if (isBlank(c, blanks)) {
+            blankBefore = !result.isEmpty();
+            continue;
+        }
+        if (blankBefore)
+            result += QLatin1Char(' ');
+        blankBefore = false;
+        result += c;
+    }
+    return result;
 }
 
 // Calls visit with each line of text, as it is, until it returns false. Lines end at a line
@@ -35,9 +66,9 @@ void forEachLine(const QString &text, Visit visit)
 
 // The same, each line simplified.
 template <typename Visit>
-void forEachSimplifiedLine(const QString &text, Visit visit)
+void forEachSimplifiedLine(const QString &text, Blanks blanks, Visit visit)
 {
-    forEachLine(text, [&visit](QStringView line) { return visit(line.toString().simplified()); });
+    forEachLine(text, [&](QStringView line) { return visit(simplified(line, blanks)); });
 }
 
 QString codeLineFor(const QString &code)
@@ -48,11 +79,19 @@ QString codeLineFor(const QString &code)
         .replace(QLatin1Char('\r'), QLatin1Char(' '));
 }
 
+// The line without the blanks at its end that DOSBox trims (and a store in place may add).
+QStringView withoutTrailingBlanks(QStringView line)
+{
+    while (!line.isEmpty() && isBlank(line.back(), Blanks::AsciiOnly))
+        line.chop(1);
+    return line;
+}
+
 // The first level-code line of text, simplified; null where there is none.
-QString firstLevelCodeLine(const QString &text)
+QString firstLevelCodeLine(const QString &text, Blanks blanks)
 {
     QString found;
-    forEachSimplifiedLine(text, [&found](const QString &line) {
+    forEachSimplifiedLine(text, blanks, [&found](const QString &line) {
         if (!isLevelCodeLine(line))
             return true;
         found = line;
@@ -61,21 +100,22 @@ QString firstLevelCodeLine(const QString &text)
     return found;
 }
 
-// The text as withCode() makes it; *replaced tells whether it had a line for the code.
-QString rewritten(const QString &text, const QString &code, bool *replaced)
+// Whether text has a level-code line, and every one of them is the line a store of code writes:
+// only then does the game read that code, whichever word of the line it takes.
+bool holdsAsStored(const QString &text, const QString &code, Blanks blanks)
 {
     const QString codeLine = codeLineFor(code);
-    QString result;
-    result.reserve(text.size() + codeLine.size() + 1);
-    *replaced = false;
-    forEachSimplifiedLine(text, [&](const QString &line) {
-        const bool isCodeLine = isLevelCodeLine(line);
-        *replaced = *replaced || isCodeLine;
-        result += isCodeLine ? codeLine : line;
-        result += QLatin1Char('\n');
-        return true;
+    const QStringView wanted = withoutTrailingBlanks(codeLine);
+    bool found = false;
+    bool all = true;
+    forEachLine(text, [&](QStringView line) {
+        if (!isLevelCodeLine(simplified(line, blanks)))
+            return true;
+        found = true;
+        all = withoutTrailingBlanks(line) == wanted;
+        return all;
     });
-    return result;
+    return found && all;
 }
 
 // A code longer than any a player types is no level code.
@@ -84,16 +124,21 @@ QString plausibleCode(const QString &code)
     return code.size() > maxCodeLength ? QString() : code;
 }
 
-// What a failed store comes to, judged by the rule that fills the entry from what the file held
-// when it was read (none where it could not be read): a file that could not be changed may hold
-// the code already.
+Blanks blanksOf(const DecodedText &decoded)
+{
+    return decoded.encoding == TextEncoding::Latin1 ? Blanks::AsciiOnly : Blanks::Unicode;
+}
+
+// What a failed store comes to, judged by what the file held when it was read (none where it
+// could not be read): a file that could not be changed may hold the code already.
 StoreResult notStored(StoreError error, const QByteArray *old, const QString &code)
 {
     StoreResult result { StoreResult::Outcome::NotStored, error, QString() };
     if (!old)
         return result;
-    result.codeInFile = plausibleCode(codeIn(decodeText(*old).text));
-    if (!result.codeInFile.isNull() && result.codeInFile == code)
+    const DecodedText decoded = decodeText(*old);
+    result.codeInFile = plausibleCode(codeIn(decoded.text, blanksOf(decoded)));
+    if (holdsAsStored(decoded.text, code, blanksOf(decoded)))
         result.outcome = StoreResult::Outcome::AlreadyStored;
     return result;
 }
@@ -114,32 +159,45 @@ bool readableAfter(StoreError error)
 
 } // namespace
 
-QString codeIn(const QString &text)
+bool isLevelCode(const QString &code)
 {
-    const QString line = firstLevelCodeLine(text);
+    return code.size() <= maxCodeLength
+        && std::none_of(code.cbegin(), code.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+QString codeIn(const QString &text, Blanks blanks)
+{
+    const QString line = firstLevelCodeLine(text, blanks);
     if (line.isNull())
         return QString();
     const auto blank = line.lastIndexOf(QLatin1Char(' '));
     return blank >= 0 ? line.mid(blank + 1) : QStringLiteral("");
 }
 
-QString withCode(const QString &text, const QString &code)
+QString withCode(const QString &text, const QString &code, Blanks blanks)
 {
-    bool replaced;
-    return rewritten(text, code, &replaced);
+    const QString codeLine = codeLineFor(code);
+    QString result;
+    result.reserve(text.size() + codeLine.size() + 1);
+    forEachSimplifiedLine(text, blanks, [&](const QString &line) {
+        result += isLevelCodeLine(line) ? codeLine : line;
+        result += QLatin1Char('\n');
+        return true;
+    });
+    return result;
 }
 
 namespace {
 
 // At least the length withCode() gives, found without simplifying a line: a level-code line
 // is told by its first word alone.
-qint64 boundWithCode(const QString &text, const QString &code)
+qint64 boundWithCode(const QString &text, const QString &code, Blanks blanks)
 {
     const qint64 codeLineLength = codeLineFor(code).size();
     qint64 length = 0;
     forEachLine(text, [&](QStringView line) {
         qsizetype first = 0;
-        while (first < line.size() && line.at(first).isSpace())
+        while (first < line.size() && isBlank(line.at(first), blanks))
             ++first;
         length += (isLevelCodeLine(line.mid(first)) ? codeLineLength : line.size()) + 1;
         return true;
@@ -148,11 +206,11 @@ qint64 boundWithCode(const QString &text, const QString &code)
 }
 
 // The length withCode() gives, found without building it.
-qint64 lengthWithCode(const QString &text, const QString &code)
+qint64 lengthWithCode(const QString &text, const QString &code, Blanks blanks)
 {
     const qint64 codeLineLength = codeLineFor(code).size();
     qint64 length = 0;
-    forEachSimplifiedLine(text, [&](const QString &line) {
+    forEachSimplifiedLine(text, blanks, [&](const QString &line) {
         length += (isLevelCodeLine(line) ? codeLineLength : line.size()) + 1;
         return true;
     });
@@ -173,7 +231,9 @@ StoredCode readStoredCode(const QString &folder)
         = readRegularFile(levelCodeFilePath(folder), maxLevelCodeFileSize, &bytes);
     if (error != StoreError::None)
         return { QString(), error };
-    return { plausibleCode(codeIn(decodeText(bytes).text)), StoreError::None };
+    const DecodedText decoded = decodeText(bytes);
+    const QString code = codeIn(decoded.text, blanksOf(decoded));
+    return { plausibleCode(code), StoreError::None, code.size() > maxCodeLength };
 }
 
 QString loadCodeFromFile(const QString &folder)
@@ -188,6 +248,7 @@ namespace {
 // starts again from what the other one wrote: the two take turns.
 constexpr int storeAttempts = 3;
 
+// The file is written only where it takes the code: a store that is not made changes nothing.
 StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
 {
     // Only a regular file that is there is rewritten: a new, empty file could hold no code.
@@ -202,16 +263,18 @@ StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
 
     const QByteArray &old = file.content();
     const DecodedText decoded = decodeText(old);
+    const Blanks blanks = blanksOf(decoded);
+    if (firstLevelCodeLine(decoded.text, blanks).isNull())
+        return { StoreResult::Outcome::NoLevelCodeLine, StoreError::None, QString() };
     if (!canEncode(code, decoded.encoding))
         return notStored(StoreError::CannotHoldCode, &old, code);
     // Every character takes a byte at least: a text longer than the limit is not built at all.
-    if (boundWithCode(decoded.text, code) > maxLevelCodeFileSize
-        && lengthWithCode(decoded.text, code) > maxLevelCodeFileSize) {
+    if (boundWithCode(decoded.text, code, blanks) > maxLevelCodeFileSize
+        && lengthWithCode(decoded.text, code, blanks) > maxLevelCodeFileSize) {
         return notStored(StoreError::TooLarge, &old, code);
     }
-    bool replaced;
     const QByteArray content = decoded.byteOrderMark
-        + encodeText(rewritten(decoded.text, code, &replaced), decoded.encoding);
+        + encodeText(withCode(decoded.text, code, blanks), decoded.encoding);
     if (content.size() > maxLevelCodeFileSize)
         return notStored(StoreError::TooLarge, &old, code);
     // Blanks at the end of a line mean nothing to DOSBox, which trims every line of its
@@ -221,8 +284,6 @@ StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
             encodeText(QStringLiteral("\n"), decoded.encoding) });
     if (error != StoreError::None)
         return notStored(error, &old, code);
-    if (!replaced)
-        return { StoreResult::Outcome::NoLevelCodeLine, StoreError::None, QString() };
     return { StoreResult::Outcome::Stored, StoreError::None, code };
 }
 

@@ -17,15 +17,21 @@ constexpr qint64 maxLevelCodeFileSize = 1024 * 1024;
 // mode refuse it whole.
 constexpr int maxCodeLength = 32767;
 
+// Whether code is one the launcher stores: one word, since the game reads the first word of its
+// line and the entry the last one (no character that Qt takes for a blank), of at most
+// maxCodeLength characters. The entry and the store mode take no other.
+bool isLevelCode(const QString &code);
+
 // How storing a new code went.
 struct StoreResult
 {
     enum class Outcome
     {
         Stored,
-        // The file could not be rewritten, but its first level-code line holds the code already.
+        // The file could not be rewritten, but every level-code line in it is the one a store of
+        // the code writes already.
         AlreadyStored,
-        // The file was rewritten, but has no level-code line to hold the code.
+        // The file has no level-code line to hold the code; it was left as it was.
         NoLevelCodeLine,
         NotStored
     };
@@ -47,9 +53,13 @@ struct StoredCode
 {
     QString code;
     StoreError error = StoreError::None;
+    // The file's code is longer than maxCodeLength, and so read as none: a store of the code
+    // typed would replace it.
+    bool tooLongToShow = false;
 };
 
-// The level-code file in folder, read and rewritten; a missing file is never made. Under
+// The level-code file in folder, read and rewritten; a missing file is never made, and a store
+// that does not put the code in leaves the file's bytes as they were. Under
 // LinkRule::FileItself only the file in folder under its own name, and with no other, is taken.
 StoredCode readStoredCode(const QString &folder);
 QString loadCodeFromFile(const QString &folder);
@@ -67,10 +77,19 @@ StoreResult writeCodeToCopy(const QString &folder, const QString &code);
 // The code the game reads from folder: the player's copy's where there is one, else the file's.
 StoredCode readCodeForGame(const QString &folder);
 
+// Which characters of a file's text are blanks: all that Qt takes for blanks, or only ASCII ones
+// where the text stands for bytes of no encoding (read as Latin-1, textencoding.h), in which
+// the bytes 0x85 and 0xA0 are parts of letters and must come back as they were.
+enum class Blanks
+{
+    Unicode,
+    AsciiOnly
+};
+
 // The rules on the file's text, without the disk: the code of its first level-code line (null
 // where there is none), and the text with every line simplified, every level-code line replaced
 // by one holding code, and every line ended by a line feed.
-QString codeIn(const QString &text);
-QString withCode(const QString &text, const QString &code);
+QString codeIn(const QString &text, Blanks blanks = Blanks::Unicode);
+QString withCode(const QString &text, const QString &code, Blanks blanks = Blanks::Unicode);
 
 #endif // LEVELCODEFILE_H

@@ -17,7 +17,7 @@ QValidator::State LevelCodeValidator::validate(QString &input, int &position) co
         else if (i < cursor)
             --position;
     }
-    if (word.size() > maxCodeLength) {
+    if (!isLevelCode(word)) {
         emit tooLong();
         return Invalid;
     }

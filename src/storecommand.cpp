@@ -48,6 +48,12 @@ int runStoreCommand(const QStringList &arguments, bool allText)
                << " characters; nothing was stored.\n";
         return storeCommandUsageStatus;
     }
+    // The entry's rule: the game would read another code than the one stored.
+    if (!isLevelCode(arguments.at(3))) {
+        errors << "The level code is not one word (it holds a blank or a line break); nothing "
+                  "was stored.\n";
+        return storeCommandUsageStatus;
+    }
     const QString &folder = arguments.at(2);
     const StoreResult result = writeCodeToFile(folder, arguments.at(3), LinkRule::FileItself);
     const int status = exitStatusFor(result);

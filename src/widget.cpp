@@ -61,9 +61,9 @@ Widget::Widget(QWidget *parent)
     codeLabel.setText(tr("Enter Vorrisk Level Code:"));
     const Installation installation = readInstallation();
     gameFolderRecorded = installation.hasGamePath;
-    // The folder stays the same once DOSBox's folder is entered.
-    gameFolder = gameFolderRecorded ? levelCodeFolder(installation) : QDir::currentPath();
+    gameFolder = levelCodeFolder(installation);
     const StoredCode stored = readCodeForGame(gameFolder);
+    keepsCodeInFile = stored.tooLongToShow;
     // One character more than a code may have, so that a longer paste reaches the validator,
     // which refuses it whole, rather than being cut to fit.
     codeEdit.setMaxLength(maxCodeLength + 1);
@@ -82,6 +82,8 @@ Widget::Widget(QWidget *parent)
         codeEdit.setPlaceholderText(tr("The game's folder is missing"));
     else if (stored.error == StoreError::NotFound)
         codeEdit.setPlaceholderText(tr("No level-code file in the game's folder"));
+    else if (stored.tooLongToShow)
+        codeEdit.setPlaceholderText(tr("The file's level code is too long to show: it is kept"));
     // Typing replaces the stored code rather than adding to it.
     codeEdit.selectAll();
     codeLabel.setBuddy(&codeEdit);
@@ -106,6 +108,11 @@ void Widget::closeEvent(QCloseEvent *event)
 
 void Widget::saveCodeToFile()
 {
+    // A code too long for the entry stays in the file unless the player typed another one.
+    if (keepsCodeInFile && !codeEdit.isModified()) {
+        launch(readInstallation());
+        return;
+    }
     const QString code = codeEdit.text();
     // While the file is waited for, the window is painted but takes no input: nothing is started
     // twice.
@@ -115,9 +122,13 @@ void Widget::saveCodeToFile()
     if (stored.error == StoreError::Abandoned || !isVisible())
         return;
     const Installation installation = readInstallation();
-    if (!finishStore(stored, code, installation))
-        return;
+    if (finishStore(stored, code, installation))
+        launch(installation);
+}
 
+// Starts the game, or says why it cannot start; the window closes either way.
+void Widget::launch(const Installation &installation)
+{
     if (installation.missing != Installation::Missing::Nothing) {
         const bool folder = installation.missing == Installation::Missing::DosboxFolder;
         warn(nullptr, folder ? tr("Error1") : tr("Error2"), tr("Vantrel installation not found."));

@@ -30,6 +30,7 @@ private:
         AsAdministrator
     };
 
+    void launch(const Installation &installation);
     void setBusy(bool busy);
     QString whyNotStored(const StoreResult &stored) const;
     bool finishStore(StoreResult stored, const QString &code, const Installation &installation);
@@ -41,10 +42,13 @@ private:
     QLabel codeLabel;
     QLineEdit codeEdit;
     QPushButton launchButton;
-    // The folder whose level-code file DOSBox is given, by its full path: the game's recorded
-    // folder, or the folder the launcher starts in where none is recorded.
+    // The folder whose level-code file DOSBox is given (levelCodeFolder()): the game's recorded
+    // folder, or "." where none is recorded, which still names the folder the launcher started
+    // in, whatever bytes its name has, until DOSBox's folder is entered as the game starts.
     QString gameFolder;
     bool gameFolderRecorded = false;
+    // The file's code is too long for the entry, and stays as it is unless the player types.
+    bool keepsCodeInFile = false;
     bool launching = false;
 };
 

@@ -258,6 +258,9 @@ private slots:
     void closeDuringTheLockWait();
     void codeReachesTheGameWhereverStarted_data();
     void codeReachesTheGameWhereverStarted();
+    void startFolderNameNotUtf8();
+    void codeTooLongToShow_data();
+    void codeTooLongToShow();
 };
 
 void TestLaunch::initTestCase()
@@ -640,10 +643,11 @@ void TestLaunch::codeNotStored_data()
         << readOnly(plain) << none << code << denied << twelve << cancel;
     QTest::newRow("read-only file, same code")
         << readOnly(plain) << none << twelve << QString() << QString() << cancel;
+    // The same code is held only in the line a store writes: the game may read another word.
     QTest::newRow("read-only file, same code, its line in capitals")
-        << readOnly("ZELKOR 12\n") << none << twelve << QString() << QString() << cancel;
+        << readOnly("ZELKOR 12\n") << none << twelve << denied << twelve << cancel;
     QTest::newRow("read-only file, same code after another word")
-        << readOnly("zelkor -level 12\n") << none << twelve << QString() << QString() << cancel;
+        << readOnly("zelkor -level 12\n") << none << twelve << denied << twelve << cancel;
     QTest::newRow("read-only file, its last word is not the code")
         << readOnly("zelkor 12 34\n") << none << twelve << denied << QStringLiteral("34") << cancel;
     QTest::newRow("read-only file in a folder that takes no new file")
@@ -653,7 +657,7 @@ void TestLaunch::codeNotStored_data()
     QTest::newRow("missing file in a folder that takes no new file")
         << inFolderThatTakesNoFile(nothing) << none << code << missing << QString() << cancel;
     QTest::newRow("no level-code line")
-        << writable("[autoexec]\nmount c .\n") << none << code
+        << writable("[autoexec]\r\n  mount c .\r\n") << none << code
         << QStringLiteral("The file has no level-code line to hold the code.") << QString()
         << cancel;
     QTest::newRow("fifo") << Setup(fifo) << none << code
@@ -914,6 +918,86 @@ void TestLaunch::codeReachesTheGameWhereverStarted()
         QTest::qWait(300);
         QCOMPARE(installation.startedAs(), QStringList());
     }
+}
+
+// With no game folder recorded, the file is the one in the folder the launcher starts in,
+// whatever bytes its name has: the code is stored there before Error2 is shown.
+void TestLaunch::startFolderNameNotUtf8()
+{
+    Game installation;
+    QVERIFY(installation.writeSettings("DOSBOXFOLDER=<T>/dosbox\n"));
+    QVERIFY(installation.placeEmulator(
+        installation.expand(QStringLiteral("<T>/dosbox\\DOSBox.exe")), Emulator::Runs));
+    const QByteArray start = QFile::encodeName(installation.folder) + "/Spiele f\xfcr DOS";
+    const QByteArray file = start + "/dosbox_zelkor_vorrisk.conf";
+    QVERIFY(mkdir(start.constData(), 0777) == 0);
+    FILE *made = fopen(file.constData(), "wb");
+    QVERIFY(made);
+    const bool written = fputs("[autoexec]\nzelkor 1111\n", made) >= 0;
+    QVERIFY(fclose(made) == 0 && written);
+    QVERIFY(chdir(start.constData()) == 0);
+
+    Widget window;
+    QVERIFY(showWindow(&window));
+    QCOMPARE(window.findChild<QLineEdit *>()->text(), QStringLiteral("1111"));
+    QCOMPARE(clickLaunch(&window, QStringLiteral("5555")), QStringList { warning2 });
+
+    FILE *stored = fopen(file.constData(), "rb");
+    QVERIFY(stored);
+    char bytes[64] = {};
+    const size_t read = fread(bytes, 1, sizeof bytes - 1, stored);
+    fclose(stored);
+    // Qt removes no name that is not text: the folder goes here.
+    unlink(file.constData());
+    rmdir(start.constData());
+    QCOMPARE(QByteArray(bytes, int(read)), QByteArray("[autoexec]\nzelkor 5555\n"));
+    QTest::qWait(300);
+    QCOMPARE(installation.startedAs(), QStringList());
+}
+
+void TestLaunch::codeTooLongToShow_data()
+{
+    // What the player types before the click; nothing where empty.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("untouched: the file's code stays") << QString() << true;
+    QTest::newRow("typed: the typed code is stored") << QStringLiteral("42") << false;
+}
+
+// A code longer than the entry may hold is not shown; the entry says so, and a click with the
+// entry untouched leaves the file as it is and starts the game on it.
+void TestLaunch::codeTooLongToShow()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, kept);
+
+    Game installation;
+    QVERIFY(installation.writeSettings("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n"));
+    QVERIFY(installation.placeEmulator(
+        installation.expand(QStringLiteral("<T>/dosbox\\DOSBox.exe")), Emulator::Runs));
+    const QByteArray before
+        = "[autoexec]\r\n  zelkor " + QByteArray(maxCodeLength + 1, '7') + "\r\nexit\r\n";
+    QVERIFY(writeBytes(installation.levelCodeFile(), before));
+
+    Widget window;
+    QVERIFY(showWindow(&window));
+    auto *edit = window.findChild<QLineEdit *>();
+    auto *button = window.findChild<QPushButton *>();
+    QVERIFY(edit && button);
+    QCOMPARE(edit->text(), QString());
+    QCOMPARE(edit->placeholderText(),
+        QStringLiteral("The file's level code is too long to show: it is kept"));
+    if (!typed.isEmpty())
+        QTest::keyClicks(edit, typed);
+    ModalBoxWatcher watcher;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(watcher.boxes, QStringList());
+    QVERIFY(!window.isVisible());
+
+    QCOMPARE(readBytes(installation.levelCodeFile()),
+        kept ? before : QByteArray("[autoexec]\nzelkor 42\nexit\n"));
+    QTRY_VERIFY(QFileInfo::exists(installation.record()));
 }
 
 QTEST_MAIN(TestLaunch)

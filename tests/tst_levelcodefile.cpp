@@ -153,10 +153,30 @@ void TestLevelCodeFile::rewrite_data()
     QTest::newRow("bare command word is replaced")
         << QByteArray("zelkor\n") << QStringLiteral("77") << QByteArray("zelkor 77\n")
         << StoreResult::Outcome::Stored << StoreError::None;
-    QTest::newRow("no level-code line, none added")
-        << QByteArray("[autoexec]\r\nmount c .") << QStringLiteral("77")
-        << QByteArray("[autoexec]\nmount c .\n") << StoreResult::Outcome::NoLevelCodeLine
+    // A store that does not put the code in changes nothing.
+    QTest::newRow("no level-code line: left as it was")
+        << QByteArray("[autoexec]\r\n  mount c .") << QStringLiteral("77")
+        << QByteArray("[autoexec]\r\n  mount c .") << StoreResult::Outcome::NoLevelCodeLine
         << StoreError::None;
+    QTest::newRow("binary file: left as it was")
+        << QByteArray("\x7f"
+                      "ELF\x02\x01\x01\0\0\0\r\n\t \xa0\x85 zel kor\n\n\0",
+               23)
+        << QStringLiteral("77")
+        << QByteArray("\x7f"
+                      "ELF\x02\x01\x01\0\0\0\r\n\t \xa0\x85 zel kor\n\n\0",
+               23)
+        << StoreResult::Outcome::NoLevelCodeLine << StoreError::None;
+    // One byte too many for UTF-16: the whole file reads as Latin-1, with no level-code line.
+    QTest::newRow("utf-16 file with an odd byte: left as it was")
+        << QByteArray("\xFF\xFEz\0e\0l\0k\0o\0r\0 \0"
+                      "5\0\n\0\n",
+               21)
+        << QStringLiteral("77")
+        << QByteArray("\xFF\xFEz\0e\0l\0k\0o\0r\0 \0"
+                      "5\0\n\0\n",
+               21)
+        << StoreResult::Outcome::NoLevelCodeLine << StoreError::None;
     QTest::newRow("empty file stays empty")
         << QByteArray() << QStringLiteral("77") << QByteArray()
         << StoreResult::Outcome::NoLevelCodeLine << StoreError::None;
@@ -194,6 +214,12 @@ void TestLevelCodeFile::rewrite_data()
             << QByteArray("zelkor \xC5\xBB"
                           "1\n")
             << StoreResult::Outcome::Stored << StoreError::None;
+        // One byte of code page 1250 makes the file Latin-1 to the launcher: the bytes of UTF-8
+        // letters elsewhere (0x85 and 0xA0 among them, blanks in Latin-1) come back as they were.
+        QTest::newRow("mixed encodings: every other line kept byte for byte")
+            << fixture(QStringLiteral("mixed.conf")) << QStringLiteral("77")
+            << fixture(QStringLiteral("mixed.expected")) << StoreResult::Outcome::Stored
+            << StoreError::None;
         QTest::newRow("invalid utf-8 bytes are kept")
             << fixture(QStringLiteral("latin1.conf")) << QStringLiteral("77")
             << fixture(QStringLiteral("latin1.expected")) << StoreResult::Outcome::Stored
@@ -644,16 +670,26 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
         << stored;
     // The same code by the rule that fills the entry: no need to change the file.
     QTest::newRow("read-only file holding the code already")
-        << fileWith(readOnlyForAll) << false << player << QByteArray("  zelkor 77\n")
-        << QStringLiteral("77") << QByteArray("  zelkor 77\n")
+        << fileWith(readOnlyForAll) << false << player << QByteArray("[autoexec]\nzelkor 77\n")
+        << QStringLiteral("77") << QByteArray("[autoexec]\nzelkor 77\n")
         << QByteArray("already stored: permission denied");
-    QTest::newRow("read-only file holding the code already, its line in capitals")
+    // Held already only where every level-code line is the one a store writes: the game may
+    // read another word of any other.
+    QTest::newRow("read-only file: the code in a line in capitals is not held")
         << fileWith(readOnlyForAll) << false << player << QByteArray("ZELKOR 77\n")
         << QStringLiteral("77") << QByteArray("ZELKOR 77\n")
-        << QByteArray("already stored: permission denied");
-    QTest::newRow("read-only file holding the code already after another word")
-        << fileWith(readOnlyForAll) << false << player << QByteArray("zelkor -level 77\n")
-        << QStringLiteral("77") << QByteArray("zelkor -level 77\n")
+        << QByteArray("not stored: permission denied");
+    QTest::newRow("read-only file: the code after another word is not held")
+        << fileWith(readOnlyForAll) << false << player << QByteArray("zelkor 9 77\n")
+        << QStringLiteral("77") << QByteArray("zelkor 9 77\n")
+        << QByteArray("not stored: permission denied");
+    QTest::newRow("read-only file: the code in one of two lines is not held")
+        << fileWith(readOnlyForAll) << false << player << QByteArray("zelkor 77\r\nzelkor 9\r\n")
+        << QStringLiteral("77") << QByteArray("zelkor 77\r\nzelkor 9\r\n")
+        << QByteArray("not stored: permission denied");
+    QTest::newRow("read-only file: every line as a store writes it, line ends and blanks after")
+        << fileWith(readOnlyForAll) << false << player << QByteArray("zelkor 77 \r\nzelkor 77\n")
+        << QStringLiteral("77") << QByteArray("zelkor 77 \r\nzelkor 77\n")
         << QByteArray("already stored: permission denied");
     QTest::newRow("held locked by another program: given up, the code judged")
         << then(readWriteFile(), heldLocked) << false << player << QByteArray("zelkor 77\n")

@@ -37,17 +37,6 @@ bool isWithFiller(const QByteArray &file, const QByteArray &expected)
         && file == expected.left(expected.size() - 1) + QByteArray(int(blanks), ' ') + '\n';
 }
 
-// The bytes that are not whitespace to QString::simplified() when read as Latin-1.
-QByteArray withoutLatin1Spaces(const QByteArray &bytes)
-{
-    QByteArray kept;
-    for (const char c : bytes) {
-        if (!QChar::fromLatin1(c).isSpace())
-            kept += c;
-    }
-    return kept;
-}
-
 // A game folder with the level-code file holding content, which anybody may write; where the
 // file is to be written in place, only root may add files to the folder, and the tool has to
 // run as a player.
@@ -62,15 +51,7 @@ QString gameFolder(const QTemporaryDir &root, const QByteArray &content, bool in
     return folder;
 }
 
-enum class Outcome
-{
-    Bytes,
-    SameNonBlankBytes
-};
-
 } // namespace
-
-Q_DECLARE_METATYPE(Outcome)
 
 class TestReliability : public QObject
 {
@@ -81,7 +62,8 @@ private slots:
     void interruptedRewrite();
     void killedAtRandom_data();
     void killedAtRandom();
-    void onlyLeftoversGo();
+    void playersFilesKeepTheirBytes_data();
+    void playersFilesKeepTheirBytes();
     void fullDisk_data();
     void fullDisk();
     void concurrentRewrites_data();
@@ -367,46 +349,126 @@ void TestReliability::killedAtRandom()
                        .arg(firstLeftOver.join(QStringLiteral(", ")))));
 }
 
-// A store removes what a killed launcher left beside the file: files of its naming that nobody
-// holds. One that another launcher still writes (holding its lock), and anything named or made
-// otherwise, stays.
-void TestReliability::onlyLeftoversGo()
+namespace {
+
+// How another program holds a file beside the level-code file while a store runs.
+enum class Hold
 {
-    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
-    if (flock.isEmpty())
-        QSKIP("flock (util-linux) is not installed");
+    Nothing,
+    OpenForReading,
+    OpenForAppending, // as a log is, without a lock
+    FcntlLock, // a POSIX record lock, which flock() does not see
+    Flock // as a running store holds its new file
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Hold)
+
+void TestReliability::playersFilesKeepTheirBytes_data()
+{
+    // The name beside the level-code file (or beside the file a link in its place leads to).
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Hold>("hold");
+    // Whether the level-code file is a link to "../shared/zelkor.cfg".
+    QTest::addColumn<bool>("linked");
+    // Whether the file is the player's and stays; else it is the launcher's leftover, and goes.
+    QTest::addColumn<bool>("stays");
+
+    const Hold nothing = Hold::Nothing;
+    for (const char *suffix : { ".bak", ".old", ".1", ".2", ".orig", ".save", "~", ".swp",
+             ".zzzzzzz", ".9999999", ".vorrisk-launcher-new.bak", ".vorrisk-launcher" }) {
+        QTest::addRow("%s", suffix)
+            << levelCodeFileName + QLatin1String(suffix) << nothing << false << true;
+    }
+    const QString own = levelCodeFileName + QLatin1String(".vorrisk-launcher-new");
+    QTest::newRow("open for reading, no lock")
+        << levelCodeFileName + QLatin1String(".bak") << Hold::OpenForReading << false << true;
+    QTest::newRow("open for appending, no lock")
+        << levelCodeFileName + QLatin1String(".log") << Hold::OpenForAppending << false << true;
+    QTest::newRow("the launcher's name, open for reading")
+        << own << Hold::OpenForReading << false << true;
+    QTest::newRow("the launcher's name, open for appending")
+        << own << Hold::OpenForAppending << false << true;
+    QTest::newRow("the launcher's name, fcntl lock") << own << Hold::FcntlLock << false << true;
+    QTest::newRow("the launcher's name, held by a running store")
+        << own << Hold::Flock << false << true;
+    QTest::newRow("through a link: .bak beside its target")
+        << QStringLiteral("zelkor.cfg.bak") << nothing << true << true;
+    QTest::newRow("through a link: .old beside its target")
+        << QStringLiteral("zelkor.cfg.old") << nothing << true << true;
+    // What a killed store left, and nobody holds: the next store takes its name.
+    QTest::newRow("the launcher's leftover goes") << own << nothing << false << false;
+    QTest::newRow("through a link: the launcher's leftover beside its target goes")
+        << QStringLiteral("zelkor.cfg.vorrisk-launcher-new") << nothing << true << false;
+}
+
+// A store changes the level-code file and nothing else: a file beside it is the player's,
+// whatever its name, unless it is exactly what a killed store leaves, and nobody has it open.
+void TestReliability::playersFilesKeepTheirBytes()
+{
+    QFETCH(QString, name);
+    QFETCH(Hold, hold);
+    QFETCH(bool, linked);
+    QFETCH(bool, stays);
+
     QTemporaryDir root;
     const QString folder = gameFolder(root, realSize, false);
     QVERIFY(!folder.isEmpty());
-    const QString beside = folder + QLatin1Char('/') + levelCodeFileName + QLatin1Char('.');
-    const QStringList kept { levelCodeFileName + QLatin1String(".ABC"),
-        levelCodeFileName + QLatin1String(".12345678"), levelCodeFileName + QLatin1String(".a-b"),
-        levelCodeFileName + QLatin1String(".held"), levelCodeFileName + QLatin1String(".link"),
-        levelCodeFileName + QLatin1String(".dir"), QStringLiteral("notes.conf.abc") };
-    for (const QString &name : { QStringLiteral("abc"), QStringLiteral("z9"), QStringLiteral("ABC"),
-             QStringLiteral("12345678"), QStringLiteral("a-b"), QStringLiteral("held") }) {
-        QVERIFY(writeBytes(beside + name, "left\n"));
+    QString besideFolder = folder;
+    if (linked) {
+        besideFolder = root.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkdir(besideFolder));
+        const QString target = besideFolder + QLatin1String("/zelkor.cfg");
+        QVERIFY(QFile::rename(folder + QLatin1Char('/') + levelCodeFileName, target));
+        QVERIFY(QFile::link(
+            QStringLiteral("../shared/zelkor.cfg"), folder + QLatin1Char('/') + levelCodeFileName));
     }
-    QVERIFY(writeBytes(folder + QLatin1String("/notes.conf.abc"), "mine\n"));
-    QVERIFY(QFile::link(folder + QLatin1String("/notes.conf.abc"), beside + QLatin1String("link")));
-    QVERIFY(QDir().mkdir(beside + QLatin1String("dir")));
+    const QString beside = besideFolder + QLatin1Char('/') + name;
+    const QByteArray mine("the player's own\n");
+    QVERIFY(writeBytes(beside, mine));
+
     QProcess holder;
-    holder.start(flock,
-        { QStringLiteral("-x"), beside + QLatin1String("held"), QStringLiteral("sh"),
-            QStringLiteral("-c"), QStringLiteral("echo held; sleep 60") });
-    QVERIFY(holder.waitForReadyRead(30000));
+    if (hold != Hold::Nothing) {
+        QString script;
+        switch (hold) {
+        case Hold::OpenForReading:
+            script = QStringLiteral("exec 3<\"$1\"; echo held; sleep 60");
+            break;
+        case Hold::OpenForAppending:
+            script = QStringLiteral("exec 3>>\"$1\"; echo held; sleep 60; echo later >&3");
+            break;
+        case Hold::FcntlLock:
+            script
+                = QStringLiteral("exec python3 -c 'import fcntl, sys, time; f = open(sys.argv[1], "
+                                 "\"a\"); fcntl.lockf(f, fcntl.LOCK_EX); print(\"held\", "
+                                 "flush=True); time.sleep(60)' \"$1\"");
+            break;
+        case Hold::Flock:
+            script = QStringLiteral("exec flock -x \"$1\" sh -c 'echo held; sleep 60'");
+            break;
+        case Hold::Nothing:
+            break;
+        }
+        holder.start(
+            QStringLiteral("sh"), { QStringLiteral("-c"), script, QStringLiteral("sh"), beside });
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readAllStandardOutput(), QByteArray("held\n"));
+    }
+    QStringList entries = folderEntries(besideFolder);
 
     RUN_TOOL(written, RunAs::Caller, folder, { QStringLiteral("write"), QStringLiteral("77") });
     holder.kill();
     holder.waitForFinished();
     QCOMPARE(written.output, QByteArray("stored: none\n"));
-    QStringList expected = kept;
-    expected << levelCodeFileName;
-    expected.sort();
-    QStringList entries = folderEntries(folder);
-    entries.sort();
-    QCOMPARE(entries, expected);
-    QCOMPARE(readBytes(folder + QLatin1String("/notes.conf.abc")), QByteArray("mine\n"));
+    QCOMPARE(loadCodeFromFile(folder), QStringLiteral("77"));
+    if (stays) {
+        QCOMPARE(readBytes(beside), mine);
+    } else {
+        QVERIFY(!QFileInfo::exists(beside));
+        entries.removeOne(name);
+    }
+    QCOMPARE(folderEntries(besideFolder), entries);
 }
 
 void TestReliability::fullDisk_data()
@@ -537,37 +599,34 @@ void TestReliability::badInput_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("code");
-    QTest::addColumn<Outcome>("outcome");
-    // The file after a rewrite with the code 77, where the outcome is Outcome::Bytes.
+    // The file after a rewrite with the code 77.
     QTest::addColumn<QByteArray>("after");
 
     QByteArray random(64 * 1024, Qt::Uninitialized);
     QRandomGenerator generator(20261215);
     for (char &c : random)
         c = char(generator.bounded(256));
-    QTest::newRow("random bytes") << random << QString() << Outcome::SameNonBlankBytes
-                                  << QByteArray();
+    // A file without a level-code line is left as it was, byte for byte.
+    QTest::newRow("random bytes") << random << QString() << random;
 
     const QByteArray zeros(1000, '\0');
-    QTest::newRow("zero bytes") << zeros << QString() << Outcome::Bytes << zeros + '\n';
+    QTest::newRow("zero bytes") << zeros << QString() << zeros;
 
     const QByteArray longLine(1000 * 1000, 'x');
-    QTest::newRow("1 MB single line") << "zelkor 5\n" + longLine << QStringLiteral("5")
-                                      << Outcome::Bytes << "zelkor 77\n" + longLine + '\n';
+    QTest::newRow("1 MB single line")
+        << "zelkor 5\n" + longLine << QStringLiteral("5") << "zelkor 77\n" + longLine + '\n';
     // No level code is that long: it reads as none, and a new code replaces it.
-    QTest::newRow("1 MB code") << "zelkor " + longLine << QString() << Outcome::Bytes
-                               << QByteArray("zelkor 77\n");
+    QTest::newRow("1 MB code") << "zelkor " + longLine << QString() << QByteArray("zelkor 77\n");
     // No level-code file is that large: it reads as no code and is left alone.
     const QByteArray tooLarge = "zelkor 5\n" + QByteArray(2 * 1024 * 1024, 'x');
-    QTest::newRow("2 MiB file") << tooLarge << QString() << Outcome::Bytes << tooLarge;
+    QTest::newRow("2 MiB file") << tooLarge << QString() << tooLarge;
 
-    QTest::newRow("invalid utf-8")
-        << QByteArray("zelkor \xC3\x28\xFF\n") << QStringLiteral("\u00C3(\u00FF") << Outcome::Bytes
-        << QByteArray("zelkor 77\n");
-    QTest::newRow("lone cr") << QByteArray("a\rb\rzelkor 5\r") << QString() << Outcome::Bytes
-                             << QByteArray("a b zelkor 5\n");
-    QTest::newRow("lone cr before the line") << QByteArray("\rzelkor 5\r") << QStringLiteral("5")
-                                             << Outcome::Bytes << QByteArray("zelkor 77\n");
+    QTest::newRow("invalid utf-8") << QByteArray("zelkor \xC3\x28\xFF\n")
+                                   << QStringLiteral("\u00C3(\u00FF") << QByteArray("zelkor 77\n");
+    QTest::newRow("lone cr") << QByteArray("a\rb\rzelkor 5\r") << QString()
+                             << QByteArray("a\rb\rzelkor 5\r");
+    QTest::newRow("lone cr before the line")
+        << QByteArray("\rzelkor 5\r") << QStringLiteral("5") << QByteArray("zelkor 77\n");
 }
 
 // Every row runs the tool in a process of its own, as a player without privileges would, so
@@ -576,7 +635,6 @@ void TestReliability::badInput()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, code);
-    QFETCH(Outcome, outcome);
     QFETCH(QByteArray, after);
 
     QTemporaryDir root;
@@ -589,14 +647,9 @@ void TestReliability::badInput()
     RUN_TOOL(
         written, RunAs::Unprivileged, folder, { QStringLiteral("write"), QStringLiteral("77") });
 
+    // Written in place (the folder is root's), a small file keeps its size.
     const QByteArray rewritten = readBytes(file);
-    if (outcome == Outcome::Bytes) {
-        // Written in place (the folder is root's), a small file keeps its size.
-        QVERIFY2(isWithFiller(rewritten, after), rewritten.left(200).constData());
-    } else {
-        QCOMPARE(rewritten.count('\n'), content.count('\n') + (content.endsWith('\n') ? 0 : 1));
-        QCOMPARE(withoutLatin1Spaces(rewritten), withoutLatin1Spaces(content));
-    }
+    QVERIFY2(isWithFiller(rewritten, after), rewritten.left(200).constData());
     QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
 }
 

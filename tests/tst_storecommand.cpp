@@ -278,15 +278,13 @@ void TestStoreCommand::store_data()
 
     // Codes reach the file whole, as the player typed them or a script passed them.
     const QStringList codes {
-        QStringLiteral("a b  c"),
-        QStringLiteral("say \"hi\" \"\""),
         QStringLiteral("C:\\level\\\\\"7\""),
         QStringLiteral("trailing\\"),
         QStringLiteral("trailing\\\\"),
         QStringLiteral("-style"),
         QStringLiteral("-reverse"),
         QStringLiteral("--store-level-code"),
-        QStringLiteral("-platform offscreen"),
+        QStringLiteral("-platform"),
         QStringLiteral("Za\u017c\u00f3\u0142\u0107"),
         QString(),
         QString(30000, QLatin1Char('7')),
@@ -294,6 +292,23 @@ void TestStoreCommand::store_data()
     for (const QString &code : codes) {
         QTest::addRow("code %s", qPrintable(code.left(24)))
             << plain << caller << gameName << QStringList { code } << 0 << storedCode(code);
+    }
+    // A code is one word, by the entry's rule: the game reads the first word of its line, the
+    // entry the last one.
+    const std::pair<const char *, QString> notOneWord[] = {
+        { "a blank", QStringLiteral("A B") },
+        { "a tab", QStringLiteral("A\tB") },
+        { "blanks around", QStringLiteral(" 5 ") },
+        { "quoted words", QStringLiteral("say \"hi\" \"\"") },
+        { "an option and its value", QStringLiteral("-platform offscreen") },
+        { "a no-break space", QStringLiteral("A\u00a0B") },
+        { "a line separator", QStringLiteral("A\u2028B") },
+        { "an ideographic space", QStringLiteral("A\u3000B") },
+        { "a vertical tab", QStringLiteral("A\vB") },
+    };
+    for (const auto &row : notOneWord) {
+        QTest::addRow("1: not one word, %s", row.first)
+            << plain << caller << gameName << QStringList { row.second } << 1 << QByteArray();
     }
 
     // Letters of no code page reach the file whole where it can hold them.
@@ -327,9 +342,8 @@ void TestStoreCommand::store_data()
     QTest::newRow("1: no code") << plain << caller << gameName << QStringList() << 1
                                 << QByteArray();
     QTest::newRow("1: empty folder") << plain << caller << QString() << code77 << 1 << QByteArray();
-    QTest::newRow("2: no level-code line")
-        << withContent("[autoexec]\r\nexit\r\n") << caller << gameName << code77 << 2
-        << QByteArray("[autoexec]\nexit\n");
+    QTest::newRow("2: no level-code line") << withContent("[autoexec]\r\n  exit\r\n") << caller
+                                           << gameName << code77 << 2 << QByteArray();
     QTest::newRow("3: no file") << Setup(asIs) << caller << gameName << code77 << 3 << QByteArray();
     QTest::newRow("4: a folder in the file's place")
         << Setup([](Game *game) { return QDir().mkdir(game->file); }) << caller << gameName
@@ -348,9 +362,16 @@ void TestStoreCommand::store_data()
         << QByteArray();
 #else
     const RunAs player = RunAs::Unprivileged;
-    QTest::newRow("0: read-only for the player, the code is there")
-        << plainAnd(ownedByRoot) << player << gameName << QStringList { QStringLiteral("5") } << 0
-        << QByteArray();
+    // Held already: every level-code line is the one a store of the code writes.
+    QTest::newRow("0: read-only for the player, the code is there") << Setup([](Game *game) {
+        return writeBytes(game->file, "[autoexec]\r\nzelkor 5\r\nexit\r\n") && ownedByRoot(game);
+    }) << player << gameName << QStringList { QStringLiteral("5") } << 0
+                                                                    << QByteArray();
+    // The game reads 9 from this line, though its last word is 5.
+    QTest::newRow("9: read-only for the player, the code is the line's last word only") << Setup(
+        [](Game *game) {
+            return writeBytes(game->file, "[autoexec]\r\nzelkor 9 5\r\n") && ownedByRoot(game);
+        }) << player << gameName << QStringList { QStringLiteral("5") } << 9 << QByteArray();
     QTest::newRow("4: a FIFO in the file's place") << Setup([](Game *game) {
         return mkfifo(QFile::encodeName(game->file).constData(), 0666) == 0;
     }) << caller << gameName << code77 << 4 << QByteArray();
