@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the level-code file and checks what the launcher promises about it:
-// reading finds the code of the first level-code line; a rewrite keeps the number of lines,
+// reading finds the code of the first level-code line; a file without one is left as it was;
+// a rewrite keeps the number of lines,
 // gives every other line back as its simplified self, replaces every level-code line, keeps the
 // byte-order mark and encoding, and reads back as the new code.
 //
@@ -128,8 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString expectedCode;
     bool hasLevelCodeLine = false;
     QStringList expectedLines;
+    // Bytes of no encoding are read as Latin-1, where only ASCII blanks are blanks (as
+    // QByteArray::simplified() has them): every other byte comes back as it was.
+    const bool latin1 = input.encoding == QStringConverter::Latin1;
     for (const QString &line : input.lines) {
-        const QString simplified = line.simplified();
+        const QString simplified
+            = latin1 ? QString::fromLatin1(line.toLatin1().simplified()) : line.simplified();
         if (isLevelCodeLine(simplified)) {
             if (!hasLevelCodeLine) {
                 const qsizetype blank = simplified.lastIndexOf(QLatin1Char(' '));
@@ -150,6 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                  : StoreResult::Outcome::NoLevelCodeLine),
         "the rewrite says whether the file had a line for the code");
     const QByteArray after = readFile();
+    if (!hasLevelCodeLine) {
+        check(after == before, "a file without a level-code line is left as it was");
+        return 0;
+    }
     check(after.startsWith(input.byteOrderMark), "the byte-order mark is kept");
     bool ok = false;
     const QStringList lines
@@ -164,9 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         "every line ends in a line feed");
 
     // Reading the result again only sees the same text where it decodes the same way: Latin-1
-    // text can turn into valid UTF-8 once simplifying has dropped the bytes that were not.
+    // text turns into valid UTF-8 where its only invalid bytes were on a level-code line.
     if (decodeFile(after).encoding == input.encoding)
-        check(loadCodeFromFile(QStringLiteral(".")) == (hasLevelCodeLine ? newCode : QString()),
-            "reading back gives the new code");
+        check(loadCodeFromFile(QStringLiteral(".")) == newCode, "reading back gives the new code");
     return 0;
 }

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# The level-code file's rewrite on Windows, under Wine: a new file takes the old one's place
-# (Windows replaces no file that is held open, so the locked file is let go of first), and two
-# rewrites at once take turns on the file's lock, so that the file always ends up as one of them
-# wrote it.
+# The level-code file's rewrite on Windows, under Wine: Wine keeps each file's Unix mode, which
+# a new file would not get, so the file is written in place and keeps it; two rewrites at once
+# take turns on the file's lock, so that the file always ends up as one of them wrote it.
 #
 # usage: rewrite.sh LEVELCODETOOL.exe
 set -euo pipefail
@@ -16,26 +15,41 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 export DISPLAY=
 file=$work/dosbox_zelkor_vorrisk.conf
 
-echo "a new file replaces the old one"
-printf '[autoexec]\r\n  zelkor   12\r\nexit\r\n' >"$file"
-before=$(stat -c %i "$file")
-(cd "$work" && wine "$tool" write 77)
-[ "$(cat "$file")" = "$(printf '[autoexec]\nzelkor 77\nexit')" ] || fail "the file holds: $(cat "$file")"
-[ "$(stat -c %i "$file")" != "$before" ] || fail "the file was written in place, not replaced"
-[ "$(ls -A "$work")" = dosbox_zelkor_vorrisk.conf ] || fail "files left behind: $(ls -A "$work")"
-pass "replaced"
+# without_filling FILE: the file's lines without the blanks at their ends (written in place, a
+# file keeps its size: blanks before its last line end fill it up, which DOSBox ignores).
+without_filling() {
+    sed 's/ *$//' "$1"
+}
 
-echo "a new file keeps the old one's hidden attribute and access list"
+echo "the file is written in place: its Unix mode stays, the player's files beside it too"
+for mode in 600 644 664 755; do
+    printf '[autoexec]\r\n  zelkor   12\r\nexit\r\n' >"$file"
+    chmod "$mode" "$file"
+    printf 'mine\n' >"$file.bak"
+    before=$(stat -c %i "$file")
+    result=$(cd "$work" && wine "$tool" write 77 | tr -d '\r')
+    [ "$result" = "stored: none" ] || fail "mode $mode: the rewrite says: $result"
+    [ "$(without_filling "$file")" = "$(printf '[autoexec]\nzelkor 77\nexit')" ] \
+        || fail "mode $mode: the file holds: $(cat "$file")"
+    [ "$(stat -c %a "$file")" = "$mode" ] || fail "mode $mode became $(stat -c %a "$file")"
+    [ "$(stat -c %i "$file")" = "$before" ] || fail "mode $mode: the file was replaced"
+    [ "$(cat "$file.bak")" = mine ] || fail "mode $mode: the player's .bak holds: $(cat "$file.bak")"
+    [ "$(ls -A "$work" | tr '\n' ' ')" = "dosbox_zelkor_vorrisk.conf dosbox_zelkor_vorrisk.conf.bak " ] \
+        || fail "mode $mode: the folder holds: $(ls -A "$work")"
+done
+rm -f "$file.bak"
+chmod 644 "$file"
+pass "modes 600, 644, 664 and 755 kept, the .bak kept"
+
+echo "the file keeps its hidden attribute and access list"
 # Wine keeps no streams beside a file's data (a name with a colon is a file of its own), so a
 # file with streams, which is written in place, cannot be shown here.
 printf '[autoexec]\r\nzelkor 12\r\n' >"$file"
 (cd "$work" && wine attrib +h dosbox_zelkor_vorrisk.conf >/dev/null)
 access=$(cd "$work" && wine "$tool" acl 'D:P(A;;FA;;;SY)(A;;FA;;;WD)' | tr -d '\r')
 [ -n "$access" ] || fail "the access list could not be set"
-before=$(stat -c %i "$file")
 result=$(cd "$work" && wine "$tool" write 77 | tr -d '\r')
 [ "$result" = "stored: none" ] || fail "the rewrite says: $result"
-[ "$(stat -c %i "$file")" != "$before" ] || fail "the file was written in place, not replaced"
 [ "$(cd "$work" && wine "$tool" acl | tr -d '\r')" = "$access" ] \
     || fail "the access list became: $(cd "$work" && wine "$tool" acl)"
 (cd "$work" && wine attrib dosbox_zelkor_vorrisk.conf) | grep -q '^A *H ' \
@@ -50,25 +64,21 @@ mkdir "$long_folder"
 printf '[autoexec]\r\nzelkor 12\r\n' >"$long_folder/dosbox_zelkor_vorrisk.conf"
 result=$(cd "$long_folder" && wine "$tool" write 77 | tr -d '\r')
 [ "$result" = "stored: none" ] || fail "the rewrite says: $result"
-[ "$(cat "$long_folder/dosbox_zelkor_vorrisk.conf")" = "$(printf '[autoexec]\nzelkor 77')" ] \
+[ "$(without_filling "$long_folder/dosbox_zelkor_vorrisk.conf")" = "$(printf '[autoexec]\nzelkor 77')" ] \
     || fail "the file holds: $(cat "$long_folder/dosbox_zelkor_vorrisk.conf")"
 rm -rf "$long_folder"
 pass "250-character folder"
 
-echo "a store killed while it writes leaves nothing behind once the next store ran"
-# The new file is marked for deletion from the start: Windows (here wineserver) deletes it with
-# the killed process. A leftover of the launcher's naming that nobody holds goes with the next
-# store; files of other names stay.
-for i in $(seq 40000); do printf '  cycles%d  =  max\r\n' "$i"; done >"$work/large"
-printf '  zelkor   12\r\n' >>"$work/large"
-cp "$work/large" "$file"
-printf 'stale\n' >"$work/dosbox_zelkor_vorrisk.conf.k1ll3d"
-printf 'mine\n' >"$work/dosbox_zelkor_vorrisk.conf.Backup"
+echo "a store killed while it writes leaves the old file or the new one, and nothing beside it"
+# A real-size file is written in place in one write. Nothing but the file is ever written.
+for i in $(seq 120); do printf '  cycles%d  =  max\r\n' "$i"; done >"$work/real"
+printf '  zelkor   12\r\n' >>"$work/real"
+cp "$work/real" "$file"
+printf 'mine\n' >"$work/dosbox_zelkor_vorrisk.conf.bak"
 printf 'mine\n' >"$work/notes.txt"
 timed=$(date +%s%N)
 (cd "$work" && wine "$tool" write 1 >/dev/null)
 store_ms=$(( ($(date +%s%N) - timed) / 1000000 ))
-left=0
 for round in $(seq 12); do
     code=$([ $((round % 2)) = 0 ] && echo 1 || head -c 300 /dev/zero | tr '\0' 7)
     (cd "$work" && exec wine "$tool" write "$code" >/dev/null 2>&1) &
@@ -77,17 +87,16 @@ for round in $(seq 12); do
     kill -9 "$writer" 2>/dev/null || true
     wait "$writer" 2>/dev/null || true
     wineserver -w
-    tr -d '\r' <"$file" | grep -qE '^zelkor (1|7{300})$' || fail "round $round: the file lost its code line"
-    extra=$(ls -A "$work" | grep -c '^dosbox_zelkor_vorrisk\.conf\.[0-9a-z]*$' || true)
-    [ "$extra" = 0 ] || left=$((left + 1))
-    (cd "$work" && wine "$tool" write "$code" >/dev/null)
-    names=$(cd "$work" && ls -A | grep -v '^large$' | tr '\n' ' ')
-    [ "$names" = "dosbox_zelkor_vorrisk.conf dosbox_zelkor_vorrisk.conf.Backup notes.txt " ] \
-        || fail "round $round: after the next store the folder holds: $names"
+    without_filling "$file" | grep -qE '^zelkor (1|7{300})$' || fail "round $round: the file lost its code line"
+    [ "$(without_filling "$file" | grep -c '^cycles[0-9]* = max$')" = 120 ] \
+        || fail "round $round: the file lost lines"
+    names=$(cd "$work" && ls -A | grep -v '^real$' | tr '\n' ' ')
+    [ "$names" = "dosbox_zelkor_vorrisk.conf dosbox_zelkor_vorrisk.conf.bak notes.txt " ] \
+        || fail "round $round: the folder holds: $names"
 done
-echo "$left of 12 killed stores left a file until the next store"
-rm -f "$work/large" "$work/dosbox_zelkor_vorrisk.conf.Backup" "$work/notes.txt"
-pass "killed stores: nothing left behind"
+[ "$(cat "$work/dosbox_zelkor_vorrisk.conf.bak")" = mine ] || fail "the player's .bak changed"
+rm -f "$work/real" "$work/dosbox_zelkor_vorrisk.conf.bak" "$work/notes.txt"
+pass "killed stores: the file whole, nothing beside it"
 
 echo "two rewrites at once take turns"
 for i in $(seq 20000); do printf '  cycles%d  =  max\r\n' "$i"; done >"$work/before"
@@ -112,7 +121,7 @@ for round in $(seq "$rounds"); do
     done
     rm -f "$work"/first.* "$work"/second.*
     [ "$(grep -c . "$file")" = 20001 ] || fail "round $round: $(grep -c . "$file") lines"
-    last=$(tail -n 1 "$file")
+    last=$(tail -n 1 "$file" | sed 's/ *$//')
     [ "$last" = "zelkor $long" ] || [ "$last" = "zelkor B" ] \
         || fail "round $round: the file ends: ${last:0:60}"
     grep -qv '^cycles[0-9]* = max$' <(head -n 20000 "$file") \
@@ -162,11 +171,13 @@ if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
     wineserver -w
     mkdir "$work/full"
     printf '[autoexec]\r\n  zelkor   12\r\nexit\r\n' >"$work/full-before"
+    # A code of two pages: the file needs room it cannot have.
     unshare -m --propagation private sh "$here/../full-disk.sh" "$work/full" 777 \
         "$work/full-before" "$work/full-after" "$work/full-entries" \
-        sh -c 'wine "$1" read >/dev/null; started=$(date +%s%N); wine "$1" write 77 >"$2";
+        sh -c 'wine "$1" read >/dev/null; started=$(date +%s%N); wine "$1" write "$4" >"$2";
             status=$?; echo $((($(date +%s%N) - started) / 1000000)) >"$3"; wineserver -k;
             exit $status' sh "$tool" "$work/full-result" "$work/full-milliseconds" \
+        "$(head -c 8192 /dev/zero | tr '\0' 7)" \
         || fail "the full-drive run failed"
     [ "$(tr -d '\r' <"$work/full-result")" = "not stored: no room" ] \
         || fail "the rewrite says: $(cat "$work/full-result")"
