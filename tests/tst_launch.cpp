@@ -178,6 +178,12 @@ public:
         return true;
     }
     QString record() const { return folder + QLatin1String("/launch-record"); }
+    // The usual installation: the emulator in <T>/dosbox, which runs, and the game in <T>/game.
+    bool recordWithEmulator() const
+    {
+        return writeSettings("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n")
+            && placeEmulator(expand(QStringLiteral("<T>/dosbox\\DOSBox.exe")), Emulator::Runs);
+    }
 
     bool placeEmulator(const QString &program, Emulator emulator) const
     {
@@ -689,9 +695,7 @@ void TestLaunch::codeNotStored()
     QFETCH(QString, answer);
 
     Game installation;
-    QVERIFY(installation.writeSettings("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n"));
-    QVERIFY(installation.placeEmulator(
-        installation.expand(QStringLiteral("<T>/dosbox\\DOSBox.exe")), Emulator::Runs));
+    QVERIFY(installation.recordWithEmulator());
     const QString file = installation.levelCodeFile();
     QVERIFY(setup(installation));
     const QByteArray before = regularFileContent(file);
@@ -751,9 +755,7 @@ void TestLaunch::codeNotStored()
 void TestLaunch::closeDuringTheLockWait()
 {
     Game installation;
-    QVERIFY(installation.writeSettings("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n"));
-    QVERIFY(installation.placeEmulator(
-        installation.expand(QStringLiteral("<T>/dosbox\\DOSBox.exe")), Emulator::Runs));
+    QVERIFY(installation.recordWithEmulator());
     const QByteArray before("[autoexec]\nzelkor 12\n");
     QVERIFY(writeBytes(installation.levelCodeFile(), before));
     QProcess holder;
@@ -973,9 +975,7 @@ void TestLaunch::codeTooLongToShow()
     QFETCH(bool, kept);
 
     Game installation;
-    QVERIFY(installation.writeSettings("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n"));
-    QVERIFY(installation.placeEmulator(
-        installation.expand(QStringLiteral("<T>/dosbox\\DOSBox.exe")), Emulator::Runs));
+    QVERIFY(installation.recordWithEmulator());
     const QByteArray before
         = "[autoexec]\r\n  zelkor " + QByteArray(maxCodeLength + 1, '7') + "\r\nexit\r\n";
     QVERIFY(writeBytes(installation.levelCodeFile(), before));

@@ -41,6 +41,23 @@ rm -f "$file.bak"
 chmod 644 "$file"
 pass "modes 600, 644, 664 and 755 kept, the .bak kept"
 
+echo "a leftover of the launcher's own name that nobody holds goes; the player's names stay"
+# What a launcher that ended with the system (a power cut) left: the delete mark covers a kill.
+printf '[autoexec]\r\nzelkor 12\r\n' >"$file"
+for name in vorrisk-launcher-new bak 1 old zzzzzzz vorrisk-launcher-new.bak; do
+    printf 'left\n' >"$file.$name"
+done
+result=$(cd "$work" && wine "$tool" write 77 | tr -d '\r')
+[ "$result" = "stored: none" ] || fail "the rewrite says: $result"
+names=$(ls -A "$work" | tr '\n' ' ')
+[ "$names" = "dosbox_zelkor_vorrisk.conf dosbox_zelkor_vorrisk.conf.1 dosbox_zelkor_vorrisk.conf.bak dosbox_zelkor_vorrisk.conf.old dosbox_zelkor_vorrisk.conf.vorrisk-launcher-new.bak dosbox_zelkor_vorrisk.conf.zzzzzzz " ] \
+    || fail "the folder holds: $names"
+for name in bak 1 old zzzzzzz vorrisk-launcher-new.bak; do
+    [ "$(cat "$file.$name")" = left ] || fail "the player's .$name holds: $(cat "$file.$name")"
+    rm -f "$file.$name"
+done
+pass "the leftover gone, the player's files kept"
+
 echo "the file keeps its hidden attribute and access list"
 # Wine keeps no streams beside a file's data (a name with a colon is a file of its own), so a
 # file with streams, which is written in place, cannot be shown here.
