@@ -31,6 +31,29 @@ inline QByteArray readBytes(const QString &path)
     return file.readAll();
 }
 
+// Whether a store left the file holding expected. Under Wine the file is written in place and
+// keeps its size: a shorter content is filled with blanks (in the file's encoding) before its
+// last line end, which DOSBox and the next store ignore.
+inline bool holdsAfterStore(const QByteArray &file, const QByteArray &expected)
+{
+    if (file == expected)
+        return true;
+#ifdef Q_OS_WIN
+    const qsizetype filled = file.size() - expected.size();
+    for (const qsizetype lineEnd : { 1, 2, 4 }) {
+        const qsizetype at = expected.size() - lineEnd;
+        if (filled <= 0 || at < 0 || file.left(at) != expected.left(at)
+            || file.mid(at + filled) != expected.mid(at)) {
+            continue;
+        }
+        const QByteArray filling = file.mid(at, filled);
+        if (filling.count(' ') + filling.count('\0') == filling.size())
+            return true;
+    }
+#endif
+    return false;
+}
+
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

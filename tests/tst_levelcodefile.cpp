@@ -251,7 +251,8 @@ void TestLevelCodeFile::rewrite()
     const StoreResult result = writeCodeToFile(QStringLiteral("."), code);
     QCOMPARE(result.outcome, outcome);
     QCOMPARE(result.error, error);
-    QCOMPARE(readBytes(levelCodeFileName), after);
+    QVERIFY2(holdsAfterStore(readBytes(levelCodeFileName), after),
+        readBytes(levelCodeFileName).left(300).toHex(' ').constData());
     QCOMPARE(folderEntries(dir.path()), QStringList { levelCodeFileName });
 }
 
@@ -290,7 +291,7 @@ void TestLevelCodeFile::codeStaysOnItsLine()
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, utf8Mark + text.toUtf8()));
     QCOMPARE(writeCodeToFile(QStringLiteral("."), code).outcome, StoreResult::Outcome::Stored);
-    QCOMPARE(readBytes(levelCodeFileName), utf8Mark + rewritten.toUtf8());
+    QVERIFY(holdsAfterStore(readBytes(levelCodeFileName), utf8Mark + rewritten.toUtf8()));
 }
 
 void TestLevelCodeFile::readBackAfterRewrite_data()

@@ -476,7 +476,8 @@ void TestStoreCommand::store()
     }
 #endif
     const QString result = game.result.isEmpty() ? game.file : game.result;
-    QCOMPARE(contentOf(result), after.isNull() ? old : after);
+    QVERIFY2(holdsAfterStore(contentOf(result), after.isNull() ? old : after),
+        contentOf(result).left(300).constData());
     // Nothing is made or left beside the file, and no file where there was none.
     QCOMPARE(folderEntries(game.folder), entries);
 }

@@ -57,7 +57,7 @@ exit"
 }
 
 level_code() {
-    tr -d '\r' <"$1" | sed -n 's/^zelkor //p'
+    tr -d '\r' <"$1" | sed -n 's/ *$//; s/^zelkor //p'
 }
 
 for row in "${game_folder_rows[@]}"; do

@@ -64,7 +64,7 @@ start_launcher "$game_dir"
 type_code_and_launch 'NEW 42'
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after Launch Game"
-[ "$(cat "$level_code_file")" = "$(printf '[autoexec]\nzelkor NEW42\nexit')" ] \
+[ "$(without_filling "$level_code_file")" = "$(printf '[autoexec]\nzelkor NEW42\nexit')" ] \
     || fail "the level-code file holds: $(cat "$level_code_file")"
 wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
 expected_record='"C:\Program Files (x86)\DOSBox-0.74\DOSBox.exe"  -conf "C:\Games\Zelkor Deluxe\dosbox_zelkor.conf" -conf "C:\Games\Zelkor Deluxe\dosbox_zelkor_vorrisk.conf" -noconsole -c exit
@@ -94,9 +94,9 @@ start_launcher "$game_dir"
 type_code_and_launch 33
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after Launch Game"
-[ "$(cat "$level_code_file")" = "$(printf '[autoexec]\nzelkor 33')" ] \
+[ "$(without_filling "$level_code_file")" = "$(printf '[autoexec]\nzelkor 33')" ] \
     || fail "the level-code file holds: $(cat "$level_code_file")"
-[ "$(cat "$virtual_store/dosbox_zelkor_vorrisk.conf")" = 'zelkor 33' ] \
+[ "$(without_filling "$virtual_store/dosbox_zelkor_vorrisk.conf")" = 'zelkor 33' ] \
     || fail "the copy holds: $(cat "$virtual_store/dosbox_zelkor_vorrisk.conf")"
 wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
 rm -rf "$virtual_store"
@@ -126,7 +126,7 @@ warning_case() {
     expect_warning "$title"
     wait_for_launcher
     [ "$status" = 0 ] || fail "$name: exit status $status"
-    [ "$(cat "$level_code_file")" = 'zelkor 77' ] || fail "$name: the code was not stored first"
+    [ "$(without_filling "$level_code_file")" = 'zelkor 77' ] || fail "$name: the code was not stored first"
     sleep 0.5
     [ ! -e "$record" ] || fail "$name: DOSBox.exe was started"
     pass "$name: $title"
@@ -198,7 +198,7 @@ xdotool key --clearmodifiers ctrl+a ctrl+v
 click_launch_game
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status with code page 1250"
-[ "$(iconv -f CP1250 -t UTF-8 "$level_code_file")" = "$(printf 'rem Zażółć gęślą jaźń\nzelkor Łódź')" ] \
+[ "$(iconv -f CP1250 -t UTF-8 "$level_code_file" | sed 's/ *$//')" = "$(printf 'rem Zażółć gęślą jaźń\nzelkor Łódź')" ] \
     || fail "the file holds: $(od -c "$level_code_file")"
 wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
 pass "code page 1250"

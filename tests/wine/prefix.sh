@@ -51,3 +51,10 @@ remove_player_prefix() {
     "${player[@]}" wineserver -k 2>/dev/null || true
     rm -rf "$player_root"
 }
+
+# without_filling FILE: the file's lines without the blanks at their ends. Under Wine the file is
+# written in place and keeps its size: blanks before its last line end fill it up, which DOSBox
+# ignores.
+without_filling() {
+    sed 's/ *$//' "$1"
+}

@@ -15,12 +15,6 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 export DISPLAY=
 file=$work/dosbox_zelkor_vorrisk.conf
 
-# without_filling FILE: the file's lines without the blanks at their ends (written in place, a
-# file keeps its size: blanks before its last line end fill it up, which DOSBox ignores).
-without_filling() {
-    sed 's/ *$//' "$1"
-}
-
 echo "the file is written in place: its Unix mode stays, the player's files beside it too"
 for mode in 600 644 664 755; do
     printf '[autoexec]\r\n  zelkor   12\r\nexit\r\n' >"$file"
