@@ -4,7 +4,6 @@
 #include "storereasons.h"
 
 #include <QString>
-#include <QStringView>
 
 #include <memory>
 
