@@ -38,7 +38,7 @@ play_demo() {
     type_code_and_launch "$2"
     wait_for_launcher
     [ "$status" = 0 ] || fail "exit status $status after Launch Game"
-    tr -d '\r' <"$1/dosbox_zelkor_vorrisk.conf" | grep -qx "zelkor $2" \
+    without_filling "$1/dosbox_zelkor_vorrisk.conf" | grep -qx "zelkor $2" \
         || fail "the code was not stored"
     dosbox_window=$(timeout 60 xdotool search --sync --onlyvisible --name '^DOSBox' | head -n1) \
         || fail "no DOSBox window appeared"
