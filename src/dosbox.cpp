@@ -1,5 +1,6 @@
 #include "dosbox.h"
 
+#include "fileaccess.h"
 #include "installationsettings.h"
 #include "levelcodefile.h"
 #include "pathtext.h"
@@ -34,7 +35,6 @@ QString levelCodeFolder(const Installation &installation)
 {
     if (!installation.hasGamePath)
         return QStringLiteral(".");
-    // An empty or unrecorded emulator folder is the launcher's own.
     const QString from = installation.hasDosboxFolder ? installation.dosboxFolder : QString();
     return QDir(from).absoluteFilePath(installation.gamePath);
 }
@@ -70,13 +70,24 @@ QString whyNotEntered(const QString &folder)
     return words("The folder %1 cannot be entered.").arg(quotedFullPath(folder));
 }
 
-// The first of the configuration files that DOSBox is given, as it will be given them (from its
-// own folder, which is the current one), that is not a file; empty where both are.
-QString missingConfiguration(const QStringList &arguments)
+// The configuration files that DOSBox is given, as it will be given them: from its own folder,
+// which is the current one.
+QStringList configurationFiles(const QStringList &arguments)
 {
+    QStringList files;
     for (int i = 0; i + 1 < arguments.size(); ++i) {
-        if (arguments.at(i) == QLatin1String("-conf") && !QFileInfo(arguments.at(i + 1)).isFile())
-            return arguments.at(i + 1);
+        if (arguments.at(i) == QLatin1String("-conf"))
+            files << arguments.at(i + 1);
+    }
+    return files;
+}
+
+// The first of the configuration files that is not a file; empty where all are.
+QString missingConfiguration(const QStringList &files)
+{
+    for (const QString &file : files) {
+        if (!QFileInfo(file).isFile())
+            return file;
     }
     return QString();
 }
@@ -84,7 +95,7 @@ QString missingConfiguration(const QStringList &arguments)
 } // namespace
 
 // No search of the system's path may find another program than the one checked.
-QString startDosbox(const Installation &installation)
+QString startDosbox(const Installation &installation, const QString &levelCodeFile)
 {
     const QString &gamePath = installation.gamePath;
     if (!QDir::setCurrent(installation.dosboxFolder)) {
@@ -98,6 +109,7 @@ QString startDosbox(const Installation &installation)
     QString gamePathForDosbox;
     const bool named = pathForAnsiProgram(gamePath, &gamePathForDosbox);
     const QStringList arguments = dosboxArguments(gamePathForDosbox);
+    const QStringList configurations = configurationFiles(arguments);
     QProcess dosbox;
     dosbox.setProgram(program);
     dosbox.setArguments(arguments);
@@ -113,8 +125,13 @@ QString startDosbox(const Installation &installation)
                     "that this system's language for programs without Unicode cannot show, and "
                     "the folder has no short name.")
                   .arg(quotedFullPath(gamePath));
-    else if (const QString missing = missingConfiguration(arguments); !missing.isEmpty())
+    else if (const QString missing = missingConfiguration(configurations); !missing.isEmpty())
         why = words("The game's file %1 does not exist.").arg(quotedFullPath(missing));
+    // A stale copy standing where DOSBox looks, or a name that leads elsewhere, would start the
+    // game without the code the player was told of.
+    else if (!isSameFile(configurations.constLast(), levelCodeFile))
+        why = words("The level code is in %1, but DOSBox would read %2, which is another file.")
+                  .arg(quotedFullPath(levelCodeFile), quotedFullPath(configurations.constLast()));
     else if (!dosbox.startDetached())
         why = dosbox.errorString();
     else

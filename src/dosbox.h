@@ -20,9 +20,10 @@ QStringList dosboxArguments(const QString &gamePath);
 
 // The folder whose level-code file DOSBox is given, as the launcher reaches it from the folder it
 // runs in: the recorded game folder, where relative taken from the emulator's folder (DOSBox
-// starts there and so reads it from there); the launcher's own folder (".") where no game folder
-// is recorded. An absolute path wherever a game folder is recorded, so that it still holds once
-// the launcher has entered the emulator's folder.
+// starts there and so reads it from there; from the launcher's own folder where no emulator
+// folder is recorded); the launcher's own folder (".") where no game folder is recorded. An
+// absolute path wherever a game folder is recorded, so that it still holds once the launcher has
+// entered the emulator's folder.
 QString levelCodeFolder(const Installation &installation);
 
 // Whether the installation's DOSBox reads the player's VirtualStore copies (virtualstore.h).
@@ -30,8 +31,11 @@ ReadsVirtualStore dosboxReadsVirtualStore(const Installation &installation);
 
 // Enters the emulator's folder (QDir::setCurrent), as DOSBox starts there, and starts the very
 // program there by its full path, detached, once the game's folder and both configuration files
-// are there as DOSBox will be given them. Empty where it started; else what the player is told.
-QString startDosbox(const Installation &installation);
+// are there as DOSBox will be given them, and the level-code file it is given is levelCodeFile
+// (by its absolute path: the file that holds the code, or that the player was told the game
+// starts with), the same file however each name leads to it. Empty where it started; else what
+// the player is told.
+QString startDosbox(const Installation &installation, const QString &levelCodeFile);
 
 // Each system's own part (dosbox_posix.cpp, dosbox_win.cpp): the path by which a program that
 // takes its command line in the ANSI code page (DOSBox on Windows) can open the file or folder at

@@ -140,4 +140,9 @@ bool copyAccess(const QFileDevice &from, const QFileDevice &to);
 // Whether the file has more names than one (hard links), which a replacement would part.
 bool hasOtherNames(const QFileDevice &file);
 
+// Whether the two paths lead to one and the same file, told by what the system knows it by
+// (device and inode; volume serial number and file index), not by the names, which links,
+// short names and other spellings make many. False where either cannot be looked at.
+bool isSameFile(const QString &first, const QString &second);
+
 #endif // FILEACCESS_H

@@ -560,6 +560,14 @@ bool hasOtherNames(const QFileDevice &file)
     return fstat(file.handle(), &status) == 0 && status.st_nlink > 1;
 }
 
+bool isSameFile(const QString &first, const QString &second)
+{
+    struct stat one;
+    struct stat other;
+    return stat(QFile::encodeName(first).constData(), &one) == 0
+        && stat(QFile::encodeName(second).constData(), &other) == 0 && sameFile(one, other);
+}
+
 namespace {
 
 StoreError lastSystemError()
@@ -567,6 +575,8 @@ StoreError lastSystemError()
     switch (errno) {
     case ENOENT:
     case ENOTDIR:
+    // A name longer than the file system allows names nothing there.
+    case ENAMETOOLONG:
         return StoreError::NotFound;
     case EACCES:
     case EPERM:

@@ -494,6 +494,16 @@ bool hasOtherNames(const QFileDevice &file)
         && information.nNumberOfLinks > 1;
 }
 
+bool isSameFile(const QString &first, const QString &second)
+{
+    const HANDLE handle = openToQuery(systemPath(first));
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool same = sameFile(handle, systemPath(second));
+    CloseHandle(handle);
+    return same;
+}
+
 namespace {
 
 StoreError lastSystemError()
@@ -501,6 +511,9 @@ StoreError lastSystemError()
     switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
+    // A name longer than the file system allows, or one it cannot hold, names nothing there.
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_NAME:
         return StoreError::NotFound;
     case ERROR_ACCESS_DENIED:
         return StoreError::PermissionDenied;

@@ -1,5 +1,7 @@
 #include "installationsettings.h"
 
+#include <QFileInfo>
+
 const QString installationSettingsPath
     = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Pellucor\\TORVANIQ");
 
@@ -9,12 +11,13 @@ const QString missingValue = QStringLiteral("nie ma");
 const QString dosboxFolderName = QStringLiteral("DOSBOXFOLDER");
 const QString gamePathName = QStringLiteral("PATH");
 
-// A zero character would end the program's path early. A value not recorded is left empty.
+// A zero character would end the program's path early, and an empty value names no folder: the
+// launcher's own would stand in for it. A value not recorded is left empty.
 bool takeValue(const QHash<QString, QString> &texts, const QString &name, QString *value)
 {
     const QString text = texts.value(name);
-    const bool recorded = texts.contains(name)
-        && text.compare(missingValue, Qt::CaseInsensitive) != 0 && !text.contains(QChar(0));
+    const bool recorded = !text.isEmpty() && text.compare(missingValue, Qt::CaseInsensitive) != 0
+        && !text.contains(QChar(0));
     if (recorded)
         *value = text;
     return recorded;
@@ -28,6 +31,12 @@ Installation readInstallation()
     const QHash<QString, QString> texts
         = recordedTexts(installationSettingsPath, { dosboxFolderName, gamePathName });
     installation.hasDosboxFolder = takeValue(texts, dosboxFolderName, &installation.dosboxFolder);
+    // Taken from the folder the launcher runs in, once: the launcher enters the emulator's
+    // folder to start it, after which the relative value would lead elsewhere. On Windows
+    // QFileInfo goes by the system's own rules ("D:dosbox" from drive D's current folder,
+    // "\\dosbox" on the current drive).
+    if (installation.hasDosboxFolder && !QFileInfo(installation.dosboxFolder).isAbsolute())
+        installation.dosboxFolder = QFileInfo(installation.dosboxFolder).absoluteFilePath();
     installation.hasGamePath = takeValue(texts, gamePathName, &installation.gamePath);
     if (!installation.hasDosboxFolder)
         installation.missing = Installation::Missing::DosboxFolder;

@@ -10,8 +10,11 @@
 extern const QString installationSettingsPath;
 
 // The two folders as the installer recorded them. A value counts as not recorded where it is
-// missing, holds "nie ma" in any case, is not one text, or holds a zero character; missing
-// names the first such value, DOSBOXFOLDER before PATH.
+// missing or empty, holds "nie ma" in any case, is not one text, or holds a zero character;
+// missing names the first such value, DOSBOXFOLDER before PATH. A relative emulator folder is
+// made absolute from the folder the launcher runs in as it is read; the game's folder is kept
+// as recorded, as DOSBox is given it (levelCodeFolder() in dosbox.h takes it from the
+// emulator's folder).
 struct Installation
 {
     enum class Missing

@@ -323,8 +323,10 @@ StoreResult writeCodeToCopy(const QString &folder, const QString &code)
     return writeCodeToFile(copyFolder, code);
 }
 
-StoredCode readCodeForGame(const QString &folder)
+StoredCode readCodeForGame(const QString &folder, ReadsVirtualStore reads)
 {
+    if (reads == ReadsVirtualStore::No)
+        return readStoredCode(folder);
     const StoredCode copy = readCodeInCopy(folder);
     return copy.error == StoreError::NotFound ? readStoredCode(folder) : copy;
 }

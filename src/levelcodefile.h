@@ -2,6 +2,7 @@
 #define LEVELCODEFILE_H
 
 #include "fileaccess.h"
+#include "virtualstore.h"
 
 #include <QString>
 
@@ -74,8 +75,9 @@ StoreResult writeCodeToFile(
 QString levelCodeCopyPath(const QString &folder);
 StoredCode readCodeInCopy(const QString &folder);
 StoreResult writeCodeToCopy(const QString &folder, const QString &code);
-// The code the game reads from folder: the player's copy's where there is one, else the file's.
-StoredCode readCodeForGame(const QString &folder);
+// The code the game reads from folder: the player's copy's where there is one and DOSBox may read
+// it (reads is not ReadsVirtualStore::No), else the file's.
+StoredCode readCodeForGame(const QString &folder, ReadsVirtualStore reads);
 
 // Which characters of a file's text are blanks: all that Qt takes for blanks, or only ASCII ones
 // where the text stands for bytes of no encoding (read as Latin-1, textencoding.h), in which

@@ -1,9 +1,9 @@
 #include "storecommand.h"
 
 #include "levelcodefile.h"
+#include "pathtext.h"
 #include "storereasons.h"
 
-#include <QDir>
 #include <QTextStream>
 
 const QString storeCommandOption = QStringLiteral("--store-level-code");
@@ -34,7 +34,8 @@ int runStoreCommand(const QStringList &arguments, bool allText)
 {
     QTextStream errors(stderr);
     if (arguments.size() != 4 || arguments.at(2).isEmpty()) {
-        errors << "usage: " << arguments.value(0) << ' ' << storeCommandOption << " FOLDER CODE\n";
+        errors << "usage: " << pathOnOneLine(arguments.value(0)) << ' ' << storeCommandOption
+               << " FOLDER CODE\n";
         return storeCommandUsageStatus;
     }
     // A code is stored as given or not at all: never with its bytes replaced, never cut.
@@ -58,7 +59,7 @@ int runStoreCommand(const QStringList &arguments, bool allText)
     const StoreResult result = writeCodeToFile(folder, arguments.at(3), LinkRule::FileItself);
     const int status = exitStatusFor(result);
     if (status != 0) {
-        errors << QDir::toNativeSeparators(levelCodeFilePath(folder)) << ": "
+        errors << pathOnOneLine(levelCodeFilePath(folder)) << ": "
                << storeReason(reasonFor(result)).words << '\n';
     }
     return status;

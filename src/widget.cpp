@@ -60,9 +60,9 @@ Widget::Widget(QWidget *parent)
     setAccessibleName(tr("Vorrisk Launcher"));
     codeLabel.setText(tr("Enter Vorrisk Level Code:"));
     const Installation installation = readInstallation();
-    gameFolderRecorded = installation.hasGamePath;
+    const bool gameFolderRecorded = installation.hasGamePath;
     gameFolder = levelCodeFolder(installation);
-    const StoredCode stored = readCodeForGame(gameFolder);
+    const StoredCode stored = readCodeForGame(gameFolder, dosboxReadsVirtualStore(installation));
     keepsCodeInFile = stored.tooLongToShow;
     // One character more than a code may have, so that a longer paste reaches the validator,
     // which refuses it whole, rather than being cut to fit.
@@ -108,9 +108,13 @@ void Widget::closeEvent(QCloseEvent *event)
 
 void Widget::saveCodeToFile()
 {
+    // One reading of the settings decides both where the code goes and what DOSBox is given:
+    // where they changed since the window opened, the code goes to the file DOSBox gets.
+    const Installation installation = readInstallation();
+    gameFolder = levelCodeFolder(installation);
     // A code too long for the entry stays in the file unless the player typed another one.
     if (keepsCodeInFile && !codeEdit.isModified()) {
-        launch(readInstallation());
+        launch(installation);
         return;
     }
     const QString code = codeEdit.text();
@@ -121,7 +125,6 @@ void Widget::saveCodeToFile()
     setBusy(false);
     if (stored.error == StoreError::Abandoned || !isVisible())
         return;
-    const Installation installation = readInstallation();
     if (finishStore(stored, code, installation))
         launch(installation);
 }
@@ -136,7 +139,7 @@ void Widget::launch(const Installation &installation)
         return;
     }
 
-    const QString notStarted = startDosbox(installation);
+    const QString notStarted = startDosbox(installation, levelCodeFilePath(gameFolder));
     if (!notStarted.isEmpty())
         warn(nullptr, tr("DOSBox Not Started"), notStarted);
     close();
@@ -161,13 +164,15 @@ bool Widget::finishStore(StoreResult stored, const QString &code, const Installa
     bool offerAdministrator = elevationCanHelp();
     while (!stored.reachesGame()) {
         offerAdministrator = offerAdministrator && stored.error == StoreError::PermissionDenied;
-        switch (
-            askWithoutCode(file, why, offerAdministrator, whatTheGameGets(stored, installation))) {
+        // Without the game's folder or its file, DOSBox cannot start: there is nothing to launch.
+        const bool offerLaunch = stored.error != StoreError::NotFound;
+        switch (askWithoutCode(
+            file, why, offerLaunch, offerAdministrator, whatTheGameGets(stored, installation))) {
         case Choice::Cancel:
             return false;
         case Choice::LaunchAnyway:
             // The player's copy, which a virtualized DOSBox reads, still takes the code.
-            return storeInCopy(code);
+            return storeInCopy(code, installation);
         case Choice::AsAdministrator:
             break;
         }
@@ -199,13 +204,16 @@ bool Widget::finishStore(StoreResult stored, const QString &code, const Installa
         }
         stored.codeInFile = codeInFile;
     }
-    return storeInCopy(code);
+    return storeInCopy(code, installation);
 }
 
 // Windows' copy of the file, where the player has one, is the player's own: it is written here
-// and not by an administrator's process, which may be another account's. None is ever made.
-bool Widget::storeInCopy(const QString &code)
+// and not by an administrator's process, which may be another account's. None is ever made,
+// and none is written for a DOSBox known to read the file itself.
+bool Widget::storeInCopy(const QString &code, const Installation &installation)
 {
+    if (dosboxReadsVirtualStore(installation) == ReadsVirtualStore::No)
+        return true;
     setBusy(true);
     const StoreResult stored = writeCodeToCopy(gameFolder, code);
     setBusy(false);
@@ -213,7 +221,7 @@ bool Widget::storeInCopy(const QString &code)
         return false;
     if (stored.reachesGame() || stored.error == StoreError::NotFound)
         return true;
-    return askWithoutCode(levelCodeCopyPath(gameFolder), whyNotStored(stored), false,
+    return askWithoutCode(levelCodeCopyPath(gameFolder), whyNotStored(stored), true, false,
                whatTheFileGives(stored.codeInFile))
         == Choice::LaunchAnyway;
 }
@@ -236,11 +244,17 @@ QString Widget::whatTheGameGets(const StoreResult &stored, const Installation &i
     const StoredCode copy = readCodeInCopy(gameFolder);
     if (copy.error == StoreError::NotFound)
         return whatTheFileGives(stored.codeInFile);
+    const ReadsVirtualStore reads = dosboxReadsVirtualStore(installation);
+    if (reads == ReadsVirtualStore::No) {
+        return whatTheFileGives(stored.codeInFile) + QLatin1Char(' ')
+            + tr("DOSBox reads the file, not your copy of it, %1.")
+                  .arg(quotedFullPath(levelCodeCopyPath(gameFolder)));
+    }
     QString text = tr("The file holds %1. Your own copy of it, %2, holds %3 and takes the new "
                       "code if you launch anyway.")
                        .arg(holding(stored.codeInFile),
                            quotedFullPath(levelCodeCopyPath(gameFolder)), holding(copy.code));
-    switch (dosboxReadsVirtualStore(installation)) {
+    switch (reads) {
     case ReadsVirtualStore::Yes:
         text += QLatin1Char(' ')
             + tr("DOSBox reads your copy: Windows gives a 32-bit program without a manifest "
@@ -259,8 +273,8 @@ QString Widget::whatTheGameGets(const StoreResult &stored, const Installation &i
 }
 
 // Tells the player that the game will not get the code just typed, and asks what to do.
-Widget::Choice Widget::askWithoutCode(
-    const QString &file, const QString &why, bool offerAdministrator, const QString &instead)
+Widget::Choice Widget::askWithoutCode(const QString &file, const QString &why, bool offerLaunch,
+    bool offerAdministrator, const QString &instead)
 {
     QString text
         = tr("The level code could not be saved in %1.\n\n%2").arg(quotedFullPath(file), why);
@@ -269,7 +283,8 @@ Widget::Choice Widget::askWithoutCode(
     QMessageBox box(
         QMessageBox::Warning, tr("Level Code Not Saved"), text, QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
-    QPushButton *launch = box.addButton(tr("Launch Anyway"), QMessageBox::AcceptRole);
+    QPushButton *launch
+        = offerLaunch ? box.addButton(tr("Launch Anyway"), QMessageBox::AcceptRole) : nullptr;
     QPushButton *administrator = nullptr;
     if (offerAdministrator) {
         administrator = box.addButton(tr("Save as Administrator"), QMessageBox::ActionRole);
@@ -279,7 +294,7 @@ Widget::Choice Widget::askWithoutCode(
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();
-    if (box.clickedButton() == launch)
+    if (launch && box.clickedButton() == launch)
         return Choice::LaunchAnyway;
     if (administrator && box.clickedButton() == administrator)
         return Choice::AsAdministrator;

@@ -34,19 +34,19 @@ private:
     void setBusy(bool busy);
     QString whyNotStored(const StoreResult &stored) const;
     bool finishStore(StoreResult stored, const QString &code, const Installation &installation);
-    bool storeInCopy(const QString &code);
-    Choice askWithoutCode(
-        const QString &file, const QString &why, bool offerAdministrator, const QString &instead);
+    bool storeInCopy(const QString &code, const Installation &installation);
+    Choice askWithoutCode(const QString &file, const QString &why, bool offerLaunch,
+        bool offerAdministrator, const QString &instead);
     QString whatTheGameGets(const StoreResult &stored, const Installation &installation) const;
 
     QLabel codeLabel;
     QLineEdit codeEdit;
     QPushButton launchButton;
-    // The folder whose level-code file DOSBox is given (levelCodeFolder()): the game's recorded
-    // folder, or "." where none is recorded, which still names the folder the launcher started
-    // in, whatever bytes its name has, until DOSBox's folder is entered as the game starts.
+    // The folder whose level-code file DOSBox is given (levelCodeFolder()), as the settings read
+    // when the window opened, and again at the click, give it: the game's recorded folder, or
+    // "." where none is recorded, which still names the folder the launcher started in,
+    // whatever bytes its name has, until DOSBox's folder is entered as the game starts.
     QString gameFolder;
-    bool gameFolderRecorded = false;
     // The file's code is too long for the entry, and stays as it is unless the player types.
     bool keepsCodeInFile = false;
     bool launching = false;

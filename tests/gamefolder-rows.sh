@@ -6,7 +6,7 @@
 # The player types 5555 and clicks "Launch Game"; a box is answered by Esc or Return.
 #
 # Each row, its fields split by "|":
-#   name | start folder | recorded PATH (game, game/, gone, marker, none) |
+#   name | start folder | recorded PATH (game, game/, gone, marker, an empty value, none) |
 #   layout (whole, no-game-config, no-level-code-file) | code the entry shows |
 #   box title, or none | text the box holds | game's file afterwards | copy's file afterwards |
 #   DOSBox started (yes/no)
@@ -18,6 +18,7 @@ game_folder_rows=(
     "started in a folder with its own copy|copy|game|whole|2222|none||5555|1111|yes"
     "PATH holds the marker|copy|marker|whole|1111|Error2|Vantrel installation not found.|2222|5555|no"
     "no PATH|copy|none|whole|1111|Error2|Vantrel installation not found.|2222|5555|no"
+    "PATH recorded empty|copy|empty|whole|1111|Error2|Vantrel installation not found.|2222|5555|no"
     "PATH names a folder that is gone|copy|gone|whole||Level Code Not Saved|The folder “@GONE@” does not exist.|2222|1111|no"
     "no dosbox_zelkor.conf|empty|game|no-game-config|2222|DOSBox Not Started|“@GAME@@SEP@dosbox_zelkor.conf” does not exist.|5555|1111|no"
     "PATH ending in a separator|empty|game/|whole|2222|none||5555|1111|yes"

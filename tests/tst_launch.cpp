@@ -47,19 +47,22 @@ QByteArray regularFileContent(const QString &path)
 
 const QString noSuchFile = QStringLiteral("There is no such file.");
 
-// Where the file is missing, the box says so and no more: the game cannot start on it.
+// Where the file or its folder is missing, the box says so and no more, and offers no launch:
+// DOSBox cannot start on a file that is not there.
 QString notSaved(const QString &file, const QString &reason, const QString &codeInFile)
 {
     QString instead = codeInFile.isEmpty()
         ? QStringLiteral("\n\nThe game will start without a level code from this file.")
         : QStringLiteral("\n\nThe game will start with the level code %1 that the file holds now.")
               .arg(quoted(codeInFile));
-    if (reason == noSuchFile || reason.endsWith(QLatin1String(" does not exist.")))
+    const bool missing = reason == noSuchFile || reason.endsWith(QLatin1String(" does not exist."));
+    if (missing)
         instead.clear();
     return QStringLiteral("Level Code Not Saved | The level code could not be saved in %1.\n\n"
-                          "%2%3 | warning icon | Cancel (default) (Esc), Launch Anyway | "
-                          "parent")
-        .arg(quoted(file), reason, instead);
+                          "%2%3 | warning icon | %4 | parent")
+        .arg(quoted(file), reason, instead,
+            missing ? QStringLiteral("Cancel (default) (Esc)")
+                    : QStringLiteral("Cancel (default) (Esc), Launch Anyway"));
 }
 
 // How the stand-in emulator is found where the launcher looks for it.
@@ -264,6 +267,7 @@ private slots:
     void closeDuringTheLockWait();
     void codeReachesTheGameWhereverStarted_data();
     void codeReachesTheGameWhereverStarted();
+    void settingsChangedBeforeTheClick();
     void startFolderNameNotUtf8();
     void codeTooLongToShow_data();
     void codeTooLongToShow();
@@ -408,27 +412,28 @@ void TestLaunch::launch_data()
         { notStarted(QStringLiteral("<T>/fifo\\DOSBox.exe"),
             QStringLiteral("%1 is not a folder.").arg(quoted(QStringLiteral("<T>/fifo")))) },
         Emulator::Fifo, QStringLiteral("<T>/fifo\\DOSBox.exe"));
-    // An empty folder cannot be entered: nothing is looked up in the launcher's folder or on
-    // the search path.
-    addLaunchRow("empty emulator folder", "DOSBOXFOLDER=\nPATH=<T>/game\n",
-        { notStarted(QStringLiteral("\\DOSBox.exe"),
-            QStringLiteral("The folder %1 does not exist.").arg(quoted(QString()))) },
+    // An empty value names no folder: nothing is looked up in the launcher's folder or on the
+    // search path.
+    addLaunchRow("empty emulator folder", "DOSBOXFOLDER=\nPATH=<T>/game\n", { warning1 },
         Emulator::Runs, QStringLiteral("<T>/bin/\\DOSBox.exe"));
+    addLaunchRow("empty game folder", "DOSBOXFOLDER=<T>/dosbox\nPATH=\n", { warning2 },
+        Emulator::Runs, program, QStringLiteral("<T>/game"), QString(), here);
     // A relative folder is entered from the launcher's folder, and the program checked there
     // is the one started: one of that name on the search path is not.
     addLaunchRow("relative emulator folder", "DOSBOXFOLDER=.\nPATH=<T>/game\n",
-        { notStarted(
-            QStringLiteral("<T>/.\\DOSBox.exe"), QStringLiteral("There is no such file.")) },
+        { notStarted(QStringLiteral("<T>\\DOSBox.exe"), QStringLiteral("There is no such file.")) },
         Emulator::Runs, QStringLiteral("<T>/bin/.\\DOSBox.exe"));
+    // A relative folder is taken once, from the launcher's folder: the program is looked for
+    // there, not in the folder's namesake inside the emulator's folder.
     addLaunchRow("relative emulator folder with the program", "DOSBOXFOLDER=emu\nPATH=<T>/game\n",
-        {}, Emulator::Runs, QStringLiteral("<T>/emu/emu\\DOSBox.exe"), QStringLiteral("<T>/game"),
+        {}, Emulator::Runs, QStringLiteral("<T>/emu\\DOSBox.exe"), QStringLiteral("<T>/game"),
         QStringLiteral("<T>/emu"));
     // A relative game folder is taken from the emulator's folder, where DOSBox starts: the file
     // it is given is the one that holds the code.
     addLaunchRow("relative game folder", "DOSBOXFOLDER=<T>/dosbox\nPATH=../game\n", {},
         Emulator::Runs, program, QStringLiteral("../game"), QString(), QStringLiteral("<T>/game"));
     addLaunchRow("relative game folder and emulator folder", "DOSBOXFOLDER=emu\nPATH=../game\n", {},
-        Emulator::Runs, QStringLiteral("<T>/emu/emu\\DOSBox.exe"), QStringLiteral("../game"),
+        Emulator::Runs, QStringLiteral("<T>/emu\\DOSBox.exe"), QStringLiteral("../game"),
         QStringLiteral("<T>/emu"), QStringLiteral("<T>/game"));
 }
 
@@ -789,7 +794,12 @@ enum class GameLayout
 {
     Whole, // both configuration files, the level-code file holding 2222
     NoGameConfig, // dosbox_zelkor.conf is missing
-    NoLevelCodeFile
+    NoLevelCodeFile,
+    // Where DOSBox is given the level-code file, a regular file holding STALE rather than a
+    // link to the game's file.
+    StaleCopy,
+    // There, another name (a hard link) of the game's file itself.
+    OtherName
 };
 
 } // namespace
@@ -809,6 +819,7 @@ void TestLaunch::codeReachesTheGameWhereverStarted_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QByteArray>("gameFile"); // what <T>/game's file holds afterwards
     QTest::addColumn<QByteArray>("copyFile"); // what <T>/copy's file holds afterwards
+    QTest::addColumn<bool>("closes"); // false where the player can only cancel
 
     const QByteArray atGame("PATH=<T>/game\n");
     const QByteArray was2222("zelkor 2222\n");
@@ -819,49 +830,60 @@ void TestLaunch::codeReachesTheGameWhereverStarted_data()
     const GameLayout whole = GameLayout::Whole;
     QTest::newRow("started in the game's folder")
         << QStringLiteral("game") << atGame << whole << QStringLiteral("2222") << QString()
-        << QStringList() << now5555 << was1111;
+        << QStringList() << now5555 << was1111 << true;
     QTest::newRow("started in an empty folder")
         << QStringLiteral("empty") << atGame << whole << QStringLiteral("2222") << QString()
-        << QStringList() << now5555 << was1111;
+        << QStringList() << now5555 << was1111 << true;
     QTest::newRow("started in a folder with its own copy")
         << QStringLiteral("copy") << atGame << whole << QStringLiteral("2222") << QString()
-        << QStringList() << now5555 << was1111;
+        << QStringList() << now5555 << was1111 << true;
     QTest::newRow("game path ending in a separator")
         << QStringLiteral("copy") << QByteArray("PATH=<T>/game/\n") << whole
-        << QStringLiteral("2222") << QString() << QStringList() << now5555 << was1111;
+        << QStringLiteral("2222") << QString() << QStringList() << now5555 << was1111 << true;
     QTest::newRow("game path holds the marker")
         << QStringLiteral("copy") << QByteArray("PATH=nie ma\n") << whole << QStringLiteral("1111")
-        << QString() << QStringList { warning2 } << was2222 << now5555;
+        << QString() << QStringList { warning2 } << was2222 << now5555 << true;
     QTest::newRow("no game path") << QStringLiteral("copy") << QByteArray() << whole
                                   << QStringLiteral("1111") << QString() << QStringList { warning2 }
-                                  << was2222 << now5555;
+                                  << was2222 << now5555 << true;
     QTest::newRow("game folder that is gone")
         << QStringLiteral("copy") << QByteArray("PATH=<T>/gone\n") << whole << QString()
         << QStringLiteral("The game's folder is missing")
         << QStringList { notSaved(QStringLiteral("<T>/gone/") + levelCodeFileName,
-                             QStringLiteral("The folder %1 does not exist.")
-                                 .arg(quoted(QStringLiteral("<T>/gone"))),
-                             QString()),
-               notStarted(program,
-                   QStringLiteral("The game's folder %1 does not exist.")
-                       .arg(quoted(QStringLiteral("<T>/gone")))) }
-        << was2222 << was1111;
+               QStringLiteral("The folder %1 does not exist.")
+                   .arg(quoted(QStringLiteral("<T>/gone"))),
+               QString()) }
+        << was2222 << was1111 << false;
     QTest::newRow("no dosbox_zelkor.conf")
         << QStringLiteral("empty") << atGame << GameLayout::NoGameConfig << QStringLiteral("2222")
         << QString()
         << QStringList { notStarted(program,
                QStringLiteral("The game's file %1 does not exist.")
                    .arg(quoted(QStringLiteral("<T>/game\\dosbox_zelkor.conf")))) }
-        << now5555 << was1111;
+        << now5555 << was1111 << true;
     QTest::newRow("no level-code file in the game's folder")
         << QStringLiteral("copy") << atGame << GameLayout::NoLevelCodeFile << QString()
         << QStringLiteral("No level-code file in the game's folder")
-        << QStringList { notSaved(QStringLiteral("<T>/game/") + levelCodeFileName, noSuchFile,
-                             QString()),
-               notStarted(program,
-                   QStringLiteral("The game's file %1 does not exist.")
-                       .arg(quoted(QStringLiteral("<T>/game\\dosbox_zelkor_vorrisk.conf")))) }
-        << none << was1111;
+        << QStringList { notSaved(
+               QStringLiteral("<T>/game/") + levelCodeFileName, noSuchFile, QString()) }
+        << none << was1111 << false;
+    // DOSBox must be given the very file that took the code, whatever its name there.
+    QTest::newRow("a stale copy where DOSBox looks")
+        << QStringLiteral("empty") << atGame << GameLayout::StaleCopy << QStringLiteral("2222")
+        << QString()
+        << QStringList { notStarted(program,
+               QStringLiteral("The level code is in %1, but DOSBox would read %2, which is "
+                              "another file.")
+                   .arg(quoted(QStringLiteral("<T>/game/") + levelCodeFileName),
+                       quoted(QStringLiteral("<T>/game\\") + levelCodeFileName))) }
+        << now5555 << was1111 << true;
+    QTest::newRow("DOSBox's name another name of the file")
+        << QStringLiteral("empty") << atGame << GameLayout::OtherName << QStringLiteral("2222")
+        << QString() << QStringList() << now5555 << was1111 << true;
+    // An empty value names no folder: the start folder's file is used, as with none.
+    QTest::newRow("empty game path")
+        << QStringLiteral("copy") << QByteArray("PATH=\n") << whole << QStringLiteral("1111")
+        << QString() << QStringList { warning2 } << was2222 << now5555 << true;
 }
 
 void TestLaunch::codeReachesTheGameWhereverStarted()
@@ -874,6 +896,7 @@ void TestLaunch::codeReachesTheGameWhereverStarted()
     QFETCH(QStringList, boxes);
     QFETCH(QByteArray, gameFile);
     QFETCH(QByteArray, copyFile);
+    QFETCH(bool, closes);
 
     Game installation;
     QVERIFY(installation.writeSettings("DOSBOXFOLDER=<T>/dosbox\n" + gamePath));
@@ -892,6 +915,15 @@ void TestLaunch::codeReachesTheGameWhereverStarted()
         QVERIFY(QFile::remove(installation.gameFolder + QLatin1Char('/') + gameConfigFileName));
     if (layout == GameLayout::NoLevelCodeFile)
         QVERIFY(QFile::remove(installation.levelCodeFile()));
+    const QString givenName = installation.gameFolder + QLatin1Char('\\') + levelCodeFileName;
+    if (layout == GameLayout::StaleCopy)
+        QVERIFY(QFile::remove(givenName) && writeBytes(givenName, "zelkor STALE\n"));
+    if (layout == GameLayout::OtherName) {
+        QVERIFY(QFile::remove(givenName));
+        QCOMPARE(link(QFile::encodeName(installation.levelCodeFile()).constData(),
+                     QFile::encodeName(givenName).constData()),
+            0);
+    }
     const QString startFolder = installation.folder + QLatin1Char('/') + start;
     QVERIFY(QDir::setCurrent(startFolder));
     const QStringList startEntries = folderEntries(startFolder);
@@ -906,10 +938,12 @@ void TestLaunch::codeReachesTheGameWhereverStarted()
     if (!placeholder.isEmpty())
         QCOMPARE(edit->placeholderText(), placeholder);
     QCOMPARE(clickLaunch(&window, QStringLiteral("5555"), QStringLiteral("Launch Anyway")), boxes);
-    QVERIFY(!window.isVisible());
+    QCOMPARE(window.isVisible(), !closes);
 
     QCOMPARE(regularFileContent(installation.levelCodeFile()), gameFile);
     QCOMPARE(regularFileContent(copy), copyFile);
+    if (layout == GameLayout::StaleCopy)
+        QCOMPARE(readBytes(givenName), QByteArray("zelkor STALE\n"));
     if (start != QLatin1String("game"))
         QCOMPARE(folderEntries(startFolder), startEntries);
     if (boxes.isEmpty()) {
@@ -920,6 +954,30 @@ void TestLaunch::codeReachesTheGameWhereverStarted()
         QTest::qWait(300);
         QCOMPARE(installation.startedAs(), QStringList());
     }
+}
+
+// The settings read at the click decide both the file that takes the code and what DOSBox is
+// given, whatever they were when the window opened.
+void TestLaunch::settingsChangedBeforeTheClick()
+{
+    Game installation;
+    QVERIFY(installation.recordWithEmulator());
+    QVERIFY(writeBytes(installation.levelCodeFile(), "zelkor 12\n"));
+    const QString other = installation.expand(QStringLiteral("<T>/game2"));
+    QVERIFY(installation.placeGame(other));
+    QVERIFY(writeBytes(other + QLatin1Char('/') + levelCodeFileName, "zelkor 34\n"));
+
+    Widget window;
+    QVERIFY(showWindow(&window));
+    QCOMPARE(window.findChild<QLineEdit *>()->text(), QStringLiteral("12"));
+    QVERIFY(installation.writeSettings("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game2\n"));
+    QCOMPARE(clickLaunch(&window, QStringLiteral("NEW1")), QStringList());
+
+    QCOMPARE(readBytes(other + QLatin1Char('/') + levelCodeFileName), QByteArray("zelkor NEW1\n"));
+    QCOMPARE(readBytes(installation.levelCodeFile()), QByteArray("zelkor 12\n"));
+    QTRY_VERIFY(QFileInfo::exists(installation.record()));
+    QCOMPARE(installation.startedAs(),
+        expectedStart(installation.expand(QStringLiteral("<T>/dosbox")), other));
 }
 
 // With no game folder recorded, the file is the one in the folder the launcher starts in,

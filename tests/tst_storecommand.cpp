@@ -345,6 +345,13 @@ void TestStoreCommand::store_data()
     QTest::newRow("2: no level-code line") << withContent("[autoexec]\r\n  exit\r\n") << caller
                                            << gameName << code77 << 2 << QByteArray();
     QTest::newRow("3: no file") << Setup(asIs) << caller << gameName << code77 << 3 << QByteArray();
+    // No name longer than the file system allows can be there.
+    QTest::newRow("3: a folder name longer than the file system allows")
+        << plain << caller << gameName + QLatin1Char('/') + QString(300, QLatin1Char('N')) << code77
+        << 3 << QByteArray();
+    // A name's line break is written escaped: the failure stays one line.
+    QTest::newRow("3: a folder name with a line break")
+        << plain << caller << QStringLiteral("Zelkor\nDeluxe") << code77 << 3 << QByteArray();
     QTest::newRow("4: a folder in the file's place")
         << Setup([](Game *game) { return QDir().mkdir(game->file); }) << caller << gameName
         << code77 << 4 << QByteArray();
@@ -380,6 +387,10 @@ void TestStoreCommand::store_data()
         << QByteArray();
     QTest::newRow("6: a link in the file's place")
         << plainAnd(linkInPlace) << caller << gameName << code77 << 6 << QByteArray();
+    // Only the file itself is taken: a link there is not followed, wherever it leads.
+    QTest::newRow("6: a link in the file's place that leads to nothing")
+        << Setup([](Game *game) { return QFile::link(QStringLiteral("gone.conf"), game->file); })
+        << caller << gameName << code77 << 6 << QByteArray();
     QTest::newRow("9: read-only for the player")
         << plainAnd(ownedByRoot) << player << gameName << code77 << 9 << QByteArray();
     QTest::newRow("10: read-only disk")
@@ -470,6 +481,8 @@ void TestStoreCommand::store()
 #ifndef Q_OS_WIN
     // A failure is told in one line; a store says nothing.
     QCOMPARE(run.errors.count('\n'), status == 0 ? 0 : 1);
+    if (folder.contains(QLatin1Char('\n')))
+        QVERIFY2(run.errors.startsWith("Zelkor\\u000ADeluxe/"), run.errors.constData());
     if (status > storeCommandUsageStatus) {
         QVERIFY2(run.errors.contains(storeReason(storeReasonOf(status)).words.toUtf8()),
             run.errors.constData());

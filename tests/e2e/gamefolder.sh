@@ -31,7 +31,7 @@ path_value() {
     game/) echo "$work/game/" ;;
     gone) echo "$work/gone" ;;
     marker) echo "nie ma" ;;
-    none) echo "" ;;
+    empty | none) echo "" ;;
     esac
 }
 

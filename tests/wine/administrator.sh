@@ -129,7 +129,7 @@ rm -f "$record"
 "${player[@]}" wineserver -k 2>/dev/null || true
 pass "the code there already: launched"
 
-echo "the player's VirtualStore copy: both must hold the code; the copy is written as the player"
+echo "the player's VirtualStore copy, which the 64-bit DOSBox does not read: the file's code is shown and told"
 local_app_data=$(DISPLAY= "${player[@]}" wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
 virtual_store=$(DISPLAY= "${player[@]}" winepath -u \
     "$local_app_data\\VirtualStore\\Program Files (x86)\\Zelkor" 2>/dev/null)
@@ -138,41 +138,45 @@ copy=$virtual_store/dosbox_zelkor_vorrisk.conf
 rm -rf "$virtual_store"
 "${player[@]}" mkdir -p "$virtual_store"
 "${player[@]}" sh -c 'printf "zelkor 22\n" >"$1"' sh "$copy"
-# The protected file holds 11 already; the copy, which the entry shows, does not.
+# The protected file holds 11, the code the game gets; the copy is left as it is.
 start_launcher "$desktop"
-[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 22 ] || fail "the entry does not hold the copy's code"
-enter_code type 11
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 11 ] || fail "the entry does not hold the file's code"
 click_launch_game
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status"
-[ "$(cat "$copy")" = 'zelkor 11' ] || fail "the copy holds: $(cat "$copy")"
+[ "$(cat "$copy")" = 'zelkor 22' ] || fail "the copy holds: $(cat "$copy")"
 [ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the protected file changed"
 wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
 rm -f "$record"
 "${player[@]}" wineserver -k 2>/dev/null || true
-# A new code the protected file may not take: the box says what the file and the copy hold
-# and which one DOSBox reads (a 64-bit DOSBox: the file); after Launch Anyway the copy holds it.
+# A new code the protected file may not take: the game starts with the file's code, which the
+# box says, and the copy takes nothing.
 start_launcher "$desktop"
-[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 11 ] || fail "the entry does not hold the copy's code"
 enter_code type VS77
 click_launch_game
 expect_box "$box_title" "shift+Tab shift+Tab space" "$could_not" \
     'You are not allowed to change the file (permission denied).' \
-    'The file holds the level code “11”. Your own copy of it, “C:\users\' \
-    'VirtualStore\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”, holds the level code “11” and takes the new code if you launch anyway.' \
-    'DOSBox reads the file, not your copy.'
+    'The game will start with the level code “11” that the file holds now.' \
+    'DOSBox reads the file, not your copy of it, “C:\users\' \
+    'VirtualStore\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”.'
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after Launch Anyway"
-[ "$(cat "$copy")" = 'zelkor VS77' ] || fail "after Launch Anyway the copy holds: $(cat "$copy")"
+[ "$(cat "$copy")" = 'zelkor 22' ] || fail "after Launch Anyway the copy holds: $(cat "$copy")"
 [ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the protected file changed"
 wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
 rm -f "$record"
 "${player[@]}" wineserver -k 2>/dev/null || true
-# A copy that cannot take the code is told by its own path, without the button; the code it
-# holds is shown as it is, its slash too.
+pass "VirtualStore copy DOSBox does not read: the file's code shown, the copy left"
+
+echo "a DOSBox the launcher cannot examine may read the copy: it is shown, and told by its path where it cannot take the code"
+# No program at all stands for DOSBox.exe: whether Windows would give it the copy is unknown.
+mv "$dosbox_dir/DOSBox.exe" "$dosbox_dir/DOSBox.exe.real"
+printf 'not a program\n' >"$dosbox_dir/DOSBox.exe"
+chmod 644 "$dosbox_dir/DOSBox.exe"
 printf 'zelkor 2/2\n' >"$copy"
 chmod a-w "$copy"
 start_launcher "$desktop"
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 2/2 ] || fail "the entry does not hold the copy's code"
 enter_code type 11
 click_launch_game
 expect_box "$box_title" Escape 'The level code could not be saved in “C:\users\' \
@@ -180,9 +184,10 @@ expect_box "$box_title" Escape 'The level code could not be saved in “C:\users
     'The file or its disk is read-only.' 'The game will start with the level code “2/2” that' \
     'Launch Anyway   Cancel' '!Save as Administrator'
 close_launcher
+mv "$dosbox_dir/DOSBox.exe.real" "$dosbox_dir/DOSBox.exe"
 [ "$(cat "$copy")" = 'zelkor 2/2' ] || fail "the read-only copy changed"
 rm -rf "$virtual_store"
-pass "VirtualStore copy: both hold the code; a copy that cannot take it told by its path"
+pass "VirtualStore copy shown where DOSBox may read it; one that cannot take the code told by its path"
 
 echo "the player's own file, marked read-only: no Save as Administrator"
 chown 65534:65534 "$game_dir" "$level_code_file"

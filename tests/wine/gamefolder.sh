@@ -24,7 +24,7 @@ path_value() {
     game/) echo 'C:\Zelkor\game\' ;;
     gone) echo 'C:\Zelkor\gone' ;;
     marker) echo 'nie ma' ;;
-    none) echo '' ;;
+    empty | none) echo '' ;;
     esac
 }
 

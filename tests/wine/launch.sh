@@ -84,23 +84,23 @@ virtual_store=$(DISPLAY= winepath -u "$local_app_data\\VirtualStore\\Games\\Zelk
 [ ! -e "$virtual_store" ] || fail "a VirtualStore copy was made where there was none"
 pass "launch from the 32-bit registry view"
 
-echo "a VirtualStore copy, which a virtualized DOSBox reads: its code is shown, both take the new one"
+echo "a VirtualStore copy that DOSBox does not read (64-bit, and elevated as root is here): the file's code shown and stored, the copy left"
 mkdir -p "$virtual_store"
 printf 'zelkor 22\r\n' >"$virtual_store/dosbox_zelkor_vorrisk.conf"
 printf '[autoexec]\nzelkor 11\n' >"$level_code_file"
 rm -f "$record"
 start_launcher "$game_dir"
-[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 22 ] || fail "the entry does not hold the copy's code"
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 11 ] || fail "the entry does not hold the file's code"
 type_code_and_launch 33
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after Launch Game"
 [ "$(without_filling "$level_code_file")" = "$(printf '[autoexec]\nzelkor 33')" ] \
     || fail "the level-code file holds: $(cat "$level_code_file")"
-[ "$(without_filling "$virtual_store/dosbox_zelkor_vorrisk.conf")" = 'zelkor 33' ] \
+[ "$(cat "$virtual_store/dosbox_zelkor_vorrisk.conf")" = "$(printf 'zelkor 22\r')" ] \
     || fail "the copy holds: $(cat "$virtual_store/dosbox_zelkor_vorrisk.conf")"
 wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
 rm -rf "$virtual_store"
-pass "VirtualStore copy: shown and stored"
+pass "VirtualStore copy DOSBox does not read: the file's code shown and stored"
 
 echo "an expandable value has its environment variables expanded"
 set_values "$installer_key" '%ProgramFiles(x86)%\DOSBox-0.74' 'C:\Games\Zelkor Deluxe' REG_EXPAND_SZ
@@ -171,18 +171,49 @@ printf 'zelkor 11\n' >"$level_code_file"
 rm -f "$record"
 start_launcher "$game_dir"
 click_launch_game
-# Buttons: Launch Anyway, Cancel (the default); Launch Anyway is the one before Cancel.
-expect_box "Level Code Not Saved" "shift+Tab space" \
+# Nothing can launch without the folder: the box offers Cancel alone.
+expect_box "Level Code Not Saved" Return \
     'The level code could not be saved in “C:\Brak\Zażółć\dosbox_zelkor_vorrisk.conf”.' \
-    'The folder “C:\Brak\Zażółć” does not exist.'
-expect_box "DOSBox Not Started" Return \
-    'DOSBox could not be started from “C:\Program Files (x86)\DOSBox-0.74\DOSBox.exe”.' \
-    "The game's folder “C:\Brak\Zażółć” does not exist."
+    'The folder “C:\Brak\Zażółć” does not exist.' '!Launch Anyway'
+sleep 0.5
+python3 "$here/../e2e/close-window.py" "$window"
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after the warning"
+[ ! -e "$record" ] || fail "DOSBox.exe was started"
+pass "a missing folder with letters outside the code page: told, only Cancel offered"
+
+echo "an empty PATH names no folder: Error2, and nothing is written at the drive's root"
+set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' ''
+printf 'zelkor 11\n' >"$level_code_file"
+rm -f "$record" "$drive_c/dosbox_zelkor_vorrisk.conf"
+start_launcher "$game_dir"
+type_code_and_launch 77
+expect_warning Error2
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status"
+[ "$(without_filling "$level_code_file")" = 'zelkor 77' ] || fail "the start folder's file holds: $(cat "$level_code_file")"
+[ ! -e "$drive_c/dosbox_zelkor_vorrisk.conf" ] || fail "a file was made at the drive's root"
 sleep 0.5
 [ ! -e "$record" ] || fail "DOSBox.exe was started"
-pass "a missing folder with letters outside the code page: told"
+pass "empty PATH: Error2"
+
+echo "a relative DOSBOXFOLDER is taken once, from the start folder"
+rm -rf "$game_dir/emu"
+mkdir -p "$game_dir/emu"
+cp "$dosbox_dir/DOSBox.exe" "$game_dir/emu/DOSBox.exe"
+set_values "$installer_key" 'emu' 'C:\Games\Zelkor Deluxe'
+printf 'zelkor 11\n' >"$level_code_file"
+# The stand-in notes its start beside itself.
+emu_record="$game_dir/emu/launch-record.txt"
+start_launcher "$game_dir"
+type_code_and_launch 78
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status"
+wait_for_file "$emu_record" 20 || fail "DOSBox.exe was not started"
+[ "$(sed -n 2p "$emu_record")" = 'C:\Games\Zelkor Deluxe\emu' ] \
+    || fail "DOSBox.exe was started in: $(sed -n 2p "$emu_record")"
+rm -rf "$game_dir/emu"
+pass "relative DOSBOXFOLDER from the start folder"
 
 echo "the ANSI code page 1250 (Polish): the code reads as Polish letters, the file keeps its bytes"
 set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
