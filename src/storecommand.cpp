@@ -1,10 +1,9 @@
 #include "storecommand.h"
 
+#include "errorline.h"
 #include "levelcodefile.h"
 #include "pathtext.h"
 #include "storereasons.h"
-
-#include <QTextStream>
 
 const QString storeCommandOption = QStringLiteral("--store-level-code");
 
@@ -32,35 +31,35 @@ QStringList storeCommandArguments(const QString &folder, const QString &code)
 
 int runStoreCommand(const QStringList &arguments, bool allText)
 {
-    QTextStream errors(stderr);
     if (arguments.size() != 4 || arguments.at(2).isEmpty()) {
-        errors << "usage: " << pathOnOneLine(arguments.value(0)) << ' ' << storeCommandOption
-               << " FOLDER CODE\n";
+        writeErrorLine(QLatin1String("usage: ") + pathOnOneLine(arguments.value(0))
+            + QLatin1Char(' ') + storeCommandOption + QLatin1String(" FOLDER CODE"));
         return storeCommandUsageStatus;
     }
     // A code is stored as given or not at all: never with its bytes replaced, never cut.
     if (!allText) {
-        errors << "The folder or the level code is not text in this system's encoding; nothing "
-                  "was stored.\n";
+        writeErrorLine(QStringLiteral("The folder or the level code is not text in this system's "
+                                      "encoding; nothing was stored."));
         return storeCommandUsageStatus;
     }
     if (arguments.at(3).size() > maxCodeLength) {
-        errors << "The level code is longer than " << maxCodeLength
-               << " characters; nothing was stored.\n";
+        writeErrorLine(QStringLiteral("The level code is longer than %1 characters; nothing was "
+                                      "stored.")
+                           .arg(maxCodeLength));
         return storeCommandUsageStatus;
     }
     // The entry's rule: the game would read another code than the one stored.
     if (!isLevelCode(arguments.at(3))) {
-        errors << "The level code is not one word (it holds a blank or a line break); nothing "
-                  "was stored.\n";
+        writeErrorLine(QStringLiteral("The level code is not one word (it holds a blank or a line "
+                                      "break); nothing was stored."));
         return storeCommandUsageStatus;
     }
     const QString &folder = arguments.at(2);
     const StoreResult result = writeCodeToFile(folder, arguments.at(3), LinkRule::FileItself);
     const int status = exitStatusFor(result);
     if (status != 0) {
-        errors << pathOnOneLine(levelCodeFilePath(folder)) << ": "
-               << storeReason(reasonFor(result)).words << '\n';
+        writeErrorLine(pathOnOneLine(levelCodeFilePath(folder)) + QLatin1String(": ")
+            + storeReason(reasonFor(result)).words);
     }
     return status;
 }

@@ -10,11 +10,13 @@
 #include "storecommand.h"
 #include "storereasons.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -70,20 +72,24 @@ Widget::Widget(QWidget *parent)
     auto *validator = new LevelCodeValidator(&codeEdit);
     codeEdit.setValidator(validator);
     connect(validator, &LevelCodeValidator::tooLong, this, [this] {
-        QToolTip::showText(codeEdit.mapToGlobal(QPoint(0, codeEdit.height())),
+        showTipAboveEntry(
             tr("A level code has at most %L1 characters: the longer text was not taken.")
-                .arg(maxCodeLength),
-            &codeEdit);
+                .arg(maxCodeLength));
     });
     codeEdit.setText(stored.code);
+    const QString noFileHere = tr("No level-code file in this folder");
+    const QString noGameFolder = tr("The game's folder is missing");
+    const QString noFileInGame = tr("No level-code file in the game's folder");
+    const QString codeTooLong = tr("The file's level code is too long to show: it is kept");
     if (stored.error == StoreError::NotFound && !gameFolderRecorded)
-        codeEdit.setPlaceholderText(tr("No level-code file in this folder"));
+        codeEdit.setPlaceholderText(noFileHere);
     else if (stored.error == StoreError::NotFound && !QFileInfo(gameFolder).isDir())
-        codeEdit.setPlaceholderText(tr("The game's folder is missing"));
+        codeEdit.setPlaceholderText(noGameFolder);
     else if (stored.error == StoreError::NotFound)
-        codeEdit.setPlaceholderText(tr("No level-code file in the game's folder"));
+        codeEdit.setPlaceholderText(noFileInGame);
     else if (stored.tooLongToShow)
-        codeEdit.setPlaceholderText(tr("The file's level code is too long to show: it is kept"));
+        codeEdit.setPlaceholderText(codeTooLong);
+    fitEntryTo({ noFileHere, noGameFolder, noFileInGame, codeTooLong });
     // Typing replaces the stored code rather than adding to it.
     codeEdit.selectAll();
     codeLabel.setBuddy(&codeEdit);
@@ -143,6 +149,38 @@ void Widget::launch(const Installation &installation)
     if (!notStarted.isEmpty())
         warn(nullptr, tr("DOSBox Not Started"), notStarted);
     close();
+}
+
+// The placeholder is all that tells the player why the entry is empty: the entry is made wide
+// enough for the longest one, in its own font, as QLineEdit sizes itself for its text.
+void Widget::fitEntryTo(const QStringList &texts)
+{
+    const QFontMetrics metrics = codeEdit.fontMetrics();
+    int widest = 0;
+    for (const QString &text : texts)
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    QStyleOptionFrame option;
+    option.initFrom(&codeEdit);
+    option.lineWidth
+        = codeEdit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &codeEdit);
+    option.state |= QStyle::State_Sunken;
+    const QMargins margins = codeEdit.textMargins();
+    // QLineEdit keeps a margin of two pixels on each side of its text, as its sizeHint() does.
+    const QSize text(widest + 2 * 2 + margins.left() + margins.right(), metrics.height());
+    codeEdit.setMinimumWidth(
+        codeEdit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &codeEdit).width());
+}
+
+// Qt shows a tip below the point it is given, which would hide "Launch Game" under the entry:
+// the tip is moved to stand on the entry's top edge instead, once Qt has sized it.
+void Widget::showTipAboveEntry(const QString &text)
+{
+    const QPoint top = codeEdit.mapToGlobal(QPoint(0, 0));
+    QToolTip::showText(top, text, &codeEdit);
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            widget->move(top.x(), top.y() - widget->frameGeometry().height());
+    }
 }
 
 void Widget::setBusy(bool busy)

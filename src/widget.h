@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 
 struct Installation;
@@ -31,6 +32,8 @@ private:
     };
 
     void launch(const Installation &installation);
+    void fitEntryTo(const QStringList &texts);
+    void showTipAboveEntry(const QString &text);
     void setBusy(bool busy);
     QString whyNotStored(const StoreResult &stored) const;
     bool finishStore(StoreResult stored, const QString &code, const Installation &installation);

@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyleOptionFrame>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <memory>
 
 using namespace TestSupport;
 
@@ -30,6 +32,8 @@ private slots:
     void codeIsOneWord();
     void longerCodeIsRefusedWhole_data();
     void longerCodeIsRefusedWhole();
+    void placeholdersFitTheEntry_data();
+    void placeholdersFitTheEntry();
     void windowHasANameForScreenReaders();
     void closingEndsTheEventLoopWithZero();
     void iconShowsTheArtwork_data();
@@ -266,7 +270,85 @@ void TestWidget::longerCodeIsRefusedWhole()
         QCOMPARE(QToolTip::text(),
             QStringLiteral("A level code has at most 32,767 characters: the longer text was not "
                            "taken."));
+        // The tip hides neither the entry nor "Launch Game".
+        auto *button = window.findChild<QPushButton *>();
+        QVERIFY(button);
+        QWidget *tip = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                tip = widget;
+        }
+        QVERIFY(tip);
+        const QRect buttonArea(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const QRect entryArea(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+        QVERIFY2(!tip->frameGeometry().intersects(buttonArea)
+                && !tip->frameGeometry().intersects(entryArea),
+            qPrintable(QStringLiteral("tip %1,%2 %3x%4; button at %5,%6; entry at %7,%8")
+                           .arg(tip->x())
+                           .arg(tip->y())
+                           .arg(tip->width())
+                           .arg(tip->height())
+                           .arg(buttonArea.x())
+                           .arg(buttonArea.y())
+                           .arg(entryArea.x())
+                           .arg(entryArea.y())));
     }
+}
+
+void TestWidget::placeholdersFitTheEntry_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QString>("placeholder");
+
+    const QString placeholders[] = {
+        QStringLiteral("No level-code file in this folder"),
+        QStringLiteral("The game's folder is missing"),
+        QStringLiteral("No level-code file in the game's folder"),
+        QStringLiteral("The file's level code is too long to show: it is kept"),
+    };
+    for (const int dpi : { 96, 144 }) {
+        for (const QString &placeholder : placeholders)
+            QTest::addRow("%d dpi: %s", dpi, qPrintable(placeholder)) << dpi << placeholder;
+    }
+}
+
+// Each placeholder the entry may show fits in it whole, whatever the window's font is sized to
+// at the screen's DPI: the window grows with its font rather than cutting the placeholder.
+void TestWidget::placeholdersFitTheEntry()
+{
+    QFETCH(int, dpi);
+    QFETCH(QString, placeholder);
+
+    // The font as the screen's DPI sizes it: a point is dpi / 72 pixels. The application's
+    // font, which the window's widgets take, is the usual one again when the row ends.
+    const QFont previous = QApplication::font();
+    const std::unique_ptr<const QFont, void (*)(const QFont *)> restore(
+        &previous, [](const QFont *font) { QApplication::setFont(*font); });
+    QFont font = previous;
+    font.setPixelSize(
+        qRound((previous.pointSizeF() > 0 ? previous.pointSizeF() : 9.0) * dpi / 72.0));
+    QApplication::setFont(font);
+    WorkingDirectory dir;
+    std::unique_ptr<Widget> window = std::make_unique<Widget>();
+    QVERIFY(showWindow(window.get()));
+    auto *edit = window->findChild<QLineEdit *>();
+    QVERIFY(edit);
+
+    // Where QLineEdit draws its text: the style's contents rectangle, less the text margins and
+    // the two pixels it keeps on each side.
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                               .marginsRemoved(edit->textMargins());
+    const int room = contents.width() - 2 * 2;
+    const int needed = edit->fontMetrics().horizontalAdvance(placeholder);
+    QVERIFY2(needed <= room,
+        qPrintable(
+            QStringLiteral("%1 pixels for %2 in %3").arg(needed).arg(placeholder).arg(room)));
+    QCOMPARE(edit->font().pixelSize(), font.pixelSize());
 }
 
 // The window sets no title, but screen readers (through Qt's accessibility interface, which

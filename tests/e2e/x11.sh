@@ -11,7 +11,11 @@ status=
 
 stop_x11_processes() {
     [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        # The next test's Xvfb may take the same display: this one's socket must be gone first.
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
 }
 
 # Xvfb picks a free display itself and names it once it is ready.

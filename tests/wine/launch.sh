@@ -249,7 +249,15 @@ said=$({ DISPLAY= wine cmd /c 'C:\store.bat' 2>/dev/null || true; } | tr -d '\r'
 said=$({ DISPLAY= wine cmd /c 'start "" /wait C:\vorrisk-launcher.exe --store-level-code C:\Nowhere 1 & echo status %ERRORLEVEL%' \
     2>/dev/null || true; } | tr -d '\r')
 [ "$said" = "status 3" ] || fail "start /wait says: $said"
+# Redirected to a file, the line is UTF-8: a Polish folder keeps its letters, not the ANSI code
+# page's look-alikes, which would name another folder.
+status=0
+DISPLAY= wine "$drive_c/vorrisk-launcher.exe" --store-level-code 'C:\Gry\Brak-Zażółć' 1 \
+    >/dev/null 2>"$work/store-pl.log" || status=$?
+[ "$status" = 3 ] || fail "the store for a Polish folder exited with $status"
+[ "$(tr -d '\r' <"$work/store-pl.log")" = 'C:\Gry\Brak-Zażółć\dosbox_zelkor_vorrisk.conf: There is no such file.' ] \
+    || fail "the store said: $(od -c "$work/store-pl.log" | head)"
 rm -f "$drive_c/vorrisk-launcher.exe" "$drive_c/store.bat" "$drive_c/store.log"
-pass "store mode from cmd"
+pass "store mode from cmd; its line in UTF-8 in a file"
 
 report_passed
