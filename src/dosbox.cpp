@@ -56,7 +56,7 @@ QString words(const char *text)
 
 QString notStarted(const QString &program, const QString &why)
 {
-    return words("DOSBox could not be started from %1.\n\n%2").arg(quotedPath(program), why);
+    return words("DOSBox could not be started from\n%1.\n\n%2").arg(quotedPath(program), why);
 }
 
 // Why the emulator's folder could not be entered.
@@ -64,10 +64,10 @@ QString whyNotEntered(const QString &folder)
 {
     const QFileInfo info(folder);
     if (folder.isEmpty() || (!info.exists() && !info.isSymLink()))
-        return words("The folder %1 does not exist.").arg(quotedFullPath(folder));
+        return words("The folder\n%1\ndoes not exist.").arg(quotedFullPath(folder));
     if (!info.isDir())
-        return words("%1 is not a folder.").arg(quotedFullPath(folder));
-    return words("The folder %1 cannot be entered.").arg(quotedFullPath(folder));
+        return words("%1\nis not a folder.").arg(quotedFullPath(folder));
+    return words("The folder\n%1\ncannot be entered.").arg(quotedFullPath(folder));
 }
 
 // The configuration files that DOSBox is given, as it will be given them: from its own folder,
@@ -119,18 +119,18 @@ QString startDosbox(const Installation &installation, const QString &levelCodeFi
     else if (!file.isFile() || !file.isExecutable())
         why = words("The file is not a program that can be run.");
     else if (!QFileInfo(named ? gamePathForDosbox : gamePath).isDir())
-        why = words("The game's folder %1 does not exist.").arg(quotedFullPath(gamePath));
+        why = words("The game's folder\n%1\ndoes not exist.").arg(quotedFullPath(gamePath));
     else if (!named)
-        why = words("DOSBox cannot open files in the game's folder %1: its name has characters "
+        why = words("DOSBox cannot open files in the game's folder\n%1:\nits name has characters "
                     "that this system's language for programs without Unicode cannot show, and "
                     "the folder has no short name.")
                   .arg(quotedFullPath(gamePath));
     else if (const QString missing = missingConfiguration(configurations); !missing.isEmpty())
-        why = words("The game's file %1 does not exist.").arg(quotedFullPath(missing));
+        why = words("The game's file\n%1\ndoes not exist.").arg(quotedFullPath(missing));
     // A stale copy standing where DOSBox looks, or a name that leads elsewhere, would start the
     // game without the code the player was told of.
     else if (!isSameFile(configurations.constLast(), levelCodeFile))
-        why = words("The level code is in %1, but DOSBox would read %2, which is another file.")
+        why = words("The level code is in\n%1,\nbut DOSBox would read\n%2,\nwhich is another file.")
                   .arg(quotedFullPath(levelCodeFile), quotedFullPath(configurations.constLast()));
     else if (!dosbox.startDetached())
         why = dosbox.errorString();

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolTip>
@@ -28,11 +29,32 @@ QString quotedCode(const QString &code)
     return QStringLiteral("\u201c%1\u201d").arg(code);
 }
 
+// A path stands on a line of its own in a box's text, opening with a quote mark (pathtext.h).
+// QMessageBox wraps a long text at its blanks, which would part a path that has some ("Program
+// Files") where the box could have held it whole: the text is made at least as wide as its
+// longest path, up to three quarters of the screen, past which it wraps where it must.
+void keepPathsWhole(QMessageBox *box)
+{
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!label)
+        return;
+    const QFontMetrics metrics = label->fontMetrics();
+    int widest = 0;
+    for (const QString &line : box->text().split(QLatin1Char('\n'))) {
+        if (line.startsWith(QChar(0x201C)))
+            widest = qMax(widest, metrics.horizontalAdvance(line));
+    }
+    const QScreen *screen = box->screen();
+    const int room = screen ? screen->availableGeometry().width() * 3 / 4 : widest;
+    label->setMinimumWidth(qMin(widest, room));
+}
+
 // Every box shows its text as it is: names of folders and files are no markup.
 void warn(QWidget *parent, const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    keepPathsWhole(&box);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
 }
@@ -268,7 +290,7 @@ bool Widget::storeInCopy(const QString &code, const Installation &installation)
 QString Widget::whyNotStored(const StoreResult &stored) const
 {
     if (stored.error == StoreError::NotFound && !QFileInfo(gameFolder).isDir())
-        return tr("The folder %1 does not exist.").arg(quotedFullPath(gameFolder));
+        return tr("The folder\n%1\ndoes not exist.").arg(quotedFullPath(gameFolder));
     return storeReason(stored.error).words;
 }
 
@@ -285,10 +307,10 @@ QString Widget::whatTheGameGets(const StoreResult &stored, const Installation &i
     const ReadsVirtualStore reads = dosboxReadsVirtualStore(installation);
     if (reads == ReadsVirtualStore::No) {
         return whatTheFileGives(stored.codeInFile) + QLatin1Char(' ')
-            + tr("DOSBox reads the file, not your copy of it, %1.")
+            + tr("DOSBox reads the file, not your copy of it,\n%1.")
                   .arg(quotedFullPath(levelCodeCopyPath(gameFolder)));
     }
-    QString text = tr("The file holds %1. Your own copy of it, %2, holds %3 and takes the new "
+    QString text = tr("The file holds %1. Your own copy of it,\n%2,\nholds %3 and takes the new "
                       "code if you launch anyway.")
                        .arg(holding(stored.codeInFile),
                            quotedFullPath(levelCodeCopyPath(gameFolder)), holding(copy.code));
@@ -315,12 +337,13 @@ Widget::Choice Widget::askWithoutCode(const QString &file, const QString &why, b
     bool offerAdministrator, const QString &instead)
 {
     QString text
-        = tr("The level code could not be saved in %1.\n\n%2").arg(quotedFullPath(file), why);
+        = tr("The level code could not be saved in\n%1.\n\n%2").arg(quotedFullPath(file), why);
     if (!instead.isEmpty())
         text += QLatin1String("\n\n") + instead;
     QMessageBox box(
         QMessageBox::Warning, tr("Level Code Not Saved"), text, QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
+    keepPathsWhole(&box);
     QPushButton *launch
         = offerLaunch ? box.addButton(tr("Launch Anyway"), QMessageBox::AcceptRole) : nullptr;
     QPushButton *administrator = nullptr;

@@ -10,8 +10,9 @@
 #   layout (whole, no-game-config, no-level-code-file) | code the entry shows |
 #   box title, or none | text the box holds | game's file afterwards | copy's file afterwards |
 #   DOSBox started (yes/no)
-# In the box text, @GAME@ and @GONE@ stand for the full paths of those folders, and @SEP@ for
-# the separator that joins the recorded PATH and a file name for DOSBox (a backslash).
+# In the box text, @GAME@ and @GONE@ stand for the full paths of those folders, @SEP@ for the
+# separator that joins the recorded PATH and a file name for DOSBox (a backslash), and @NL@ for
+# a line break: a path stands on a line of its own.
 game_folder_rows=(
     "started in the game's folder|game|game|whole|2222|none||5555|1111|yes"
     "started in an empty folder|empty|game|whole|2222|none||5555|1111|yes"
@@ -19,7 +20,7 @@ game_folder_rows=(
     "PATH holds the marker|copy|marker|whole|1111|Error2|Vantrel installation not found.|2222|5555|no"
     "no PATH|copy|none|whole|1111|Error2|Vantrel installation not found.|2222|5555|no"
     "PATH recorded empty|copy|empty|whole|1111|Error2|Vantrel installation not found.|2222|5555|no"
-    "PATH names a folder that is gone|copy|gone|whole||Level Code Not Saved|The folder “@GONE@” does not exist.|2222|1111|no"
-    "no dosbox_zelkor.conf|empty|game|no-game-config|2222|DOSBox Not Started|“@GAME@@SEP@dosbox_zelkor.conf” does not exist.|5555|1111|no"
+    "PATH names a folder that is gone|copy|gone|whole||Level Code Not Saved|The folder@NL@“@GONE@”@NL@does not exist.|2222|1111|no"
+    "no dosbox_zelkor.conf|empty|game|no-game-config|2222|DOSBox Not Started|“@GAME@@SEP@dosbox_zelkor.conf”@NL@does not exist.|5555|1111|no"
     "PATH ending in a separator|empty|game/|whole|2222|none||5555|1111|yes"
 )

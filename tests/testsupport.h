@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QString>
@@ -308,6 +310,17 @@ private:
         seen << (box->parentWidget() ? QStringLiteral("parent") : QStringLiteral("no parent"));
         if (box->textFormat() != Qt::PlainText)
             seen << QStringLiteral("rich text");
+        // A path stands on a line of its own (opening with a quote mark), whole where the box
+        // could hold it (in three quarters of the screen's width): not wrapped at a blank.
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        const int room = box->screen()->availableGeometry().width() * 3 / 4;
+        for (const QString &line : box->text().split(QLatin1Char('\n'))) {
+            const int width = label->fontMetrics().horizontalAdvance(line);
+            if (line.startsWith(QChar(0x201C)) && width <= room
+                && width > label->contentsRect().width()) {
+                seen << QStringLiteral("path wrapped");
+            }
+        }
         boxes << seen.join(QLatin1String(" | "));
         if (chosen)
             chosen->click();

@@ -34,7 +34,7 @@ QString quoted(const QString &name)
 
 QString notStarted(const QString &program, const QString &reason)
 {
-    return QStringLiteral("DOSBox Not Started | DOSBox could not be started from %1.\n\n%2 | "
+    return QStringLiteral("DOSBox Not Started | DOSBox could not be started from\n%1.\n\n%2 | "
                           "warning icon | OK (default) | no parent")
         .arg(quoted(program), reason);
 }
@@ -55,10 +55,11 @@ QString notSaved(const QString &file, const QString &reason, const QString &code
         ? QStringLiteral("\n\nThe game will start without a level code from this file.")
         : QStringLiteral("\n\nThe game will start with the level code %1 that the file holds now.")
               .arg(quoted(codeInFile));
-    const bool missing = reason == noSuchFile || reason.endsWith(QLatin1String(" does not exist."));
+    const bool missing
+        = reason == noSuchFile || reason.endsWith(QLatin1String("\ndoes not exist."));
     if (missing)
         instead.clear();
-    return QStringLiteral("Level Code Not Saved | The level code could not be saved in %1.\n\n"
+    return QStringLiteral("Level Code Not Saved | The level code could not be saved in\n%1.\n\n"
                           "%2%3 | warning icon | %4 | parent")
         .arg(quoted(file), reason, instead,
             missing ? QStringLiteral("Cancel (default) (Esc)")
@@ -405,12 +406,12 @@ void TestLaunch::launch_data()
     // the folder were not entered is not run.
     addLaunchRow("emulator folder does not exist", both,
         { notStarted(program,
-            QStringLiteral("The folder %1 does not exist.")
+            QStringLiteral("The folder\n%1\ndoes not exist.")
                 .arg(quoted(QStringLiteral("<T>/dosbox")))) },
         Emulator::FolderMissing);
     addLaunchRow("emulator folder is a fifo", "DOSBOXFOLDER=<T>/fifo\nPATH=<T>/game\n",
         { notStarted(QStringLiteral("<T>/fifo\\DOSBox.exe"),
-            QStringLiteral("%1 is not a folder.").arg(quoted(QStringLiteral("<T>/fifo")))) },
+            QStringLiteral("%1\nis not a folder.").arg(quoted(QStringLiteral("<T>/fifo")))) },
         Emulator::Fifo, QStringLiteral("<T>/fifo\\DOSBox.exe"));
     // An empty value names no folder: nothing is looked up in the launcher's folder or on the
     // search path.
@@ -538,10 +539,17 @@ void TestLaunch::namesAreShownAsText_data()
         << notSaved(QStringLiteral("<T>/<img src=zelkor.png width=1200 height=900>/")
                    + levelCodeFileName,
                QStringLiteral("The file has no level-code line to hold the code."), QString());
+    // Its own line keeps a long path with blanks whole: the box grows to hold it.
+    const QString longName = QStringLiteral("Zelkor Deluxe for DOS, extra levels");
+    QTest::newRow("game folder with a long name of many blanks")
+        << longName
+        << QByteArray("DOSBOXFOLDER=<T>/dosbox\nPATH=\"<T>/") + longName.toUtf8() + "\"\n"
+        << notSaved(QStringLiteral("<T>/") + longName + QLatin1Char('/') + levelCodeFileName,
+               QStringLiteral("The file has no level-code line to hold the code."), QString());
     QTest::newRow("emulator folder with underlining")
         << QString() << QByteArray("DOSBOXFOLDER=<T>/<u>dosbox\nPATH=<T>/game\n")
         << notStarted(QStringLiteral("<T>/<u>dosbox\\DOSBox.exe"),
-               QStringLiteral("The folder %1 does not exist.")
+               QStringLiteral("The folder\n%1\ndoes not exist.")
                    .arg(quoted(QStringLiteral("<T>/<u>dosbox"))));
 }
 
@@ -850,7 +858,7 @@ void TestLaunch::codeReachesTheGameWhereverStarted_data()
         << QStringLiteral("copy") << QByteArray("PATH=<T>/gone\n") << whole << QString()
         << QStringLiteral("The game's folder is missing")
         << QStringList { notSaved(QStringLiteral("<T>/gone/") + levelCodeFileName,
-               QStringLiteral("The folder %1 does not exist.")
+               QStringLiteral("The folder\n%1\ndoes not exist.")
                    .arg(quoted(QStringLiteral("<T>/gone"))),
                QString()) }
         << was2222 << was1111 << false;
@@ -858,7 +866,7 @@ void TestLaunch::codeReachesTheGameWhereverStarted_data()
         << QStringLiteral("empty") << atGame << GameLayout::NoGameConfig << QStringLiteral("2222")
         << QString()
         << QStringList { notStarted(program,
-               QStringLiteral("The game's file %1 does not exist.")
+               QStringLiteral("The game's file\n%1\ndoes not exist.")
                    .arg(quoted(QStringLiteral("<T>/game\\dosbox_zelkor.conf")))) }
         << now5555 << was1111 << true;
     QTest::newRow("no level-code file in the game's folder")
@@ -872,8 +880,9 @@ void TestLaunch::codeReachesTheGameWhereverStarted_data()
         << QStringLiteral("empty") << atGame << GameLayout::StaleCopy << QStringLiteral("2222")
         << QString()
         << QStringList { notStarted(program,
-               QStringLiteral("The level code is in %1, but DOSBox would read %2, which is "
-                              "another file.")
+               QStringLiteral(
+                   "The level code is in\n%1,\nbut DOSBox would read\n%2,\nwhich is another "
+                   "file.")
                    .arg(quoted(QStringLiteral("<T>/game/") + levelCodeFileName),
                        quoted(QStringLiteral("<T>/game\\") + levelCodeFileName))) }
         << now5555 << was1111 << true;

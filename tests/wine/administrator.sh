@@ -48,7 +48,9 @@ limited=("${player[@]}" wine "$dosbox_dir/$(basename "$run_limited")")
 launcher_command=("${limited[@]}" "$profile\\Desktop\\$launcher_name")
 launcher_window_class=${launcher_name//./\\.}
 box_title='Level Code Not Saved'
-could_not='The level code could not be saved in “C:\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”.'
+# The path stands on a line of its own: the box's first lines.
+could_not=('The level code could not be saved in'
+    '“C:\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”.')
 
 # close_launcher: closes the window as its window manager would, and checks that the launcher
 # ends well and has started nothing.
@@ -70,11 +72,11 @@ enter_code type 77
 click_launch_game
 # The buttons in the box's order: Launch Anyway, Cancel (the default), Save as Administrator;
 # focus goes back from Cancel to Save as Administrator, the button made before it.
-expect_box "$box_title" "shift+Tab space" "$could_not" \
+expect_box "$box_title" "shift+Tab space" "${could_not[@]}" \
     'You are not allowed to change the file (permission denied).' \
     'The game will start with the level code “11” that the file holds now.' \
     'Launch Anyway   Cancel   Save as Administrator'
-expect_box "$box_title" Escape "$could_not" \
+expect_box "$box_title" Escape "${could_not[@]}" \
     "With an administrator's rights: You are not allowed to change the file (permission denied)." \
     'The game will start with the level code “11” that the file holds now.' \
     'Launch Anyway   Cancel' '!Save as Administrator'
@@ -90,7 +92,7 @@ launcher_window_class=
 start_launcher "$desktop"
 enter_code type 77
 click_launch_game
-expect_box "$box_title" Escape "$could_not" \
+expect_box "$box_title" Escape "${could_not[@]}" \
     'You are not allowed to change the file (permission denied).' 'Launch Anyway   Cancel' \
     '!Save as Administrator'
 close_launcher
@@ -105,13 +107,13 @@ start_launcher "$desktop"
 # ShellExecuteExW passes on (2,048); the step runs, and as the same account fails too.
 enter_code paste "$(head -c 1900 /dev/zero | tr '\0' 7)"
 click_launch_game
-expect_box "$box_title" "shift+Tab space" "$could_not" 'Save as Administrator'
-expect_box "$box_title" Escape "$could_not" \
+expect_box "$box_title" "shift+Tab space" "${could_not[@]}" 'Save as Administrator'
+expect_box "$box_title" Escape "${could_not[@]}" \
     "With an administrator's rights: You are not allowed to change the file (permission denied)."
 enter_code paste "$(head -c 2100 /dev/zero | tr '\0' 7)"
 click_launch_game
-expect_box "$box_title" "shift+Tab space" "$could_not" 'Save as Administrator'
-expect_box "$box_title" Escape "$could_not" \
+expect_box "$box_title" "shift+Tab space" "${could_not[@]}" 'Save as Administrator'
+expect_box "$box_title" Escape "${could_not[@]}" \
     'The level code is too long to be passed to the launcher run as an administrator' \
     '!Save as Administrator'
 [ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the protected file changed"
@@ -154,10 +156,10 @@ rm -f "$record"
 start_launcher "$desktop"
 enter_code type VS77
 click_launch_game
-expect_box "$box_title" "shift+Tab shift+Tab space" "$could_not" \
+expect_box "$box_title" "shift+Tab shift+Tab space" "${could_not[@]}" \
     'You are not allowed to change the file (permission denied).' \
     'The game will start with the level code “11” that the file holds now.' \
-    'DOSBox reads the file, not your copy of it, “C:\users\' \
+    'DOSBox reads the file, not your copy of it,' '“C:\users\' \
     'VirtualStore\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”.'
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after Launch Anyway"
@@ -179,7 +181,7 @@ start_launcher "$desktop"
 [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 2/2 ] || fail "the entry does not hold the copy's code"
 enter_code type 11
 click_launch_game
-expect_box "$box_title" Escape 'The level code could not be saved in “C:\users\' \
+expect_box "$box_title" Escape 'The level code could not be saved in' '“C:\users\' \
     'VirtualStore\Program Files (x86)\Zelkor\dosbox_zelkor_vorrisk.conf”.' \
     'The file or its disk is read-only.' 'The game will start with the level code “2/2” that' \
     'Launch Anyway   Cancel' '!Save as Administrator'
@@ -197,7 +199,7 @@ chown 65534:65534 "$game_dir" "$level_code_file"
 start_launcher "$desktop"
 enter_code type 77
 click_launch_game
-expect_box "$box_title" Escape "$could_not" 'The file or its disk is read-only.' \
+expect_box "$box_title" Escape "${could_not[@]}" 'The file or its disk is read-only.' \
     'Launch Anyway   Cancel' '!Save as Administrator'
 close_launcher
 [ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the read-only file changed"
@@ -216,7 +218,7 @@ grep -q locked "$work/lock.log" || fail "the lock was not taken: $(cat "$work/lo
 start_launcher "$desktop"
 enter_code type 77
 click_launch_game
-expect_box "$box_title" Escape "$could_not" 'The file is in use by another program.' \
+expect_box "$box_title" Escape "${could_not[@]}" 'The file is in use by another program.' \
     'Launch Anyway   Cancel' '!Save as Administrator'
 kill "$holder" 2>/dev/null || true
 holder=
@@ -238,7 +240,7 @@ start_launcher "$game_dir"
 # for.
 enter_code paste "$(head -c 5000 /dev/zero | tr '\0' 7)"
 click_launch_game
-expect_box "$box_title" Escape "$could_not" 'The disk is full.' 'Launch Anyway   Cancel' \
+expect_box "$box_title" Escape "${could_not[@]}" 'The disk is full.' 'Launch Anyway   Cancel' \
     '!Save as Administrator'
 close_launcher
 launcher_command=("${saved_command[@]}")

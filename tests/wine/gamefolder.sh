@@ -73,7 +73,9 @@ for row in "${game_folder_rows[@]}"; do
         text=${text//@GAME@/C:\\Zelkor\\game}
         text=${text//@GONE@/C:\\Zelkor\\gone}
         text=${text//@SEP@/\\}
-        expect_box "$title" Escape "$text"
+        # Each line of the box's text on its own.
+        IFS=$'\n' read -r -d '' -a lines <<<"${text//@NL@/$'\n'}" || true
+        expect_box "$title" Escape "${lines[@]}"
         sleep 1
         # Cancel keeps the window: closed as a player would.
         # (A launcher that closes itself after the box may be ending already.)

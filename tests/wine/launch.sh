@@ -11,7 +11,7 @@ standin=$(realpath "$2")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/setup.sh"
 
-start_wine_test xclip iconv setpriv
+start_wine_test xclip iconv setpriv import python3
 install_dosbox "$standin"
 game_dir="$drive_c/Games/Zelkor Deluxe"
 rm -rf "$game_dir"
@@ -157,7 +157,7 @@ printf 'zelkor 11\n' >"$level_code_file"
 start_launcher "$game_dir"
 click_launch_game
 expect_box "DOSBox Not Started" Return \
-    'DOSBox could not be started from “C:\Program Files (x86)\Empty\DOSBox.exe”.' \
+    'DOSBox could not be started from' '“C:\Program Files (x86)\Empty\DOSBox.exe”.' \
     'There is no such file.'
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after the warning"
@@ -173,8 +173,8 @@ start_launcher "$game_dir"
 click_launch_game
 # Nothing can launch without the folder: the box offers Cancel alone.
 expect_box "Level Code Not Saved" Return \
-    'The level code could not be saved in “C:\Brak\Zażółć\dosbox_zelkor_vorrisk.conf”.' \
-    'The folder “C:\Brak\Zażółć” does not exist.' '!Launch Anyway'
+    'The level code could not be saved in' '“C:\Brak\Zażółć\dosbox_zelkor_vorrisk.conf”.' \
+    'The folder' '“C:\Brak\Zażółć”' 'does not exist.' '!Launch Anyway'
 sleep 0.5
 python3 "$here/../e2e/close-window.py" "$window"
 wait_for_launcher
@@ -233,6 +233,37 @@ wait_for_launcher
     || fail "the file holds: $(od -c "$level_code_file")"
 wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
 pass "code page 1250"
+
+echo "at 144 DPI: the window and a box, kept as screenshots for a person to look at"
+# Nothing checks their pixels: tst_widget measures the placeholders, tst_launch the boxes' paths.
+artefacts=$PWD/artefacts
+mkdir -p "$artefacts"
+rm -f "$artefacts"/*-144dpi.png
+for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+    wine reg add "$key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+done
+wineserver -k 2>/dev/null || true
+wineserver -w
+set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
+rm -f "$level_code_file" "$record"
+start_launcher "$game_dir"
+sleep 1
+import -window "$window" "$artefacts/window-144dpi.png"
+click_launch_game
+box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Level Code Not Saved$' | head -n1) \
+    || fail "no box at 144 DPI"
+sleep 1
+import -window "$box" "$artefacts/box-144dpi.png"
+xdotool key --window "$box" Escape
+sleep 0.5
+python3 "$here/../e2e/close-window.py" "$window"
+wait_for_launcher
+for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+    wine reg add "$key" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null
+done
+[ -s "$artefacts/window-144dpi.png" ] && [ -s "$artefacts/box-144dpi.png" ] \
+    || fail "no screenshots at 144 DPI"
+pass "screenshots at 144 DPI in $artefacts"
 
 echo "the store mode's status through start /wait and in a .bat file, its reason on standard error"
 # Without a display: the prefix's processes that had one end first.
