@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
