@@ -7,6 +7,8 @@ const QString installationSettingsPath
 
 namespace {
 
+// Polish for "there is none": the game's installer writes it where it found no folder, so it is
+// the installer's own word for a value it did not record, in any case.
 const QString missingValue = QStringLiteral("nie ma");
 const QString dosboxFolderName = QStringLiteral("DOSBOXFOLDER");
 const QString gamePathName = QStringLiteral("PATH");

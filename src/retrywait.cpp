@@ -9,6 +9,9 @@
 
 namespace {
 
+// Another program holds a level-code file only while it saves it, a moment; five seconds outlast
+// that even on a slow disk, and are short enough that a player waiting on the window is told
+// why soon. Between tries, a pause too short to notice that still lets the holder go on.
 constexpr int waitMilliseconds = 5000;
 constexpr int retryMilliseconds = 25;
 

@@ -227,9 +227,14 @@ private:
     QString previous;
 };
 
+// The stand-in's record of a start: its working directory, then DOSBox's arguments, written out
+// here rather than taken from the code under test, and the record's last line end.
 QStringList expectedStart(const QString &workingDirectory, const QString &game)
 {
-    return QStringList { workingDirectory } + dosboxArguments(game) + QStringList { QString() };
+    return { workingDirectory, QStringLiteral("-conf"),
+        game + QLatin1String("\\dosbox_zelkor.conf"), QStringLiteral("-conf"),
+        game + QLatin1String("\\dosbox_zelkor_vorrisk.conf"), QStringLiteral("-noconsole"),
+        QStringLiteral("-c"), QStringLiteral("exit"), QString() };
 }
 
 // Types the code into the window's entry and clicks "Launch Game", answering every box.

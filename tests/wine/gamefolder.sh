@@ -103,6 +103,11 @@ echo "$name"
 lay_out game whole
 desktop=$(DISPLAY= winepath -u "$(DISPLAY= wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')\\Desktop")
 mkdir -p "$desktop"
+# The prefix's own folder (prefix.sh), never the home folder that Wine links it to.
+case $(realpath "$desktop") in
+"$(realpath "$WINEPREFIX")"/*) ;;
+*) fail "the Desktop is not the prefix's own folder: $(realpath "$desktop")" ;;
+esac
 cp "$launcher" "$desktop/vorrisk-launcher.exe"
 desktop_entries=$(ls -A "$desktop")
 launcher_command=(wine "$desktop/vorrisk-launcher.exe")

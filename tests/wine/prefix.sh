@@ -22,6 +22,20 @@ prepare_wine_prefix() {
         }
         touch "$WINEPREFIX/.vorrisk-launcher-ready"
     fi
+    own_desktop "$WINEPREFIX"
+}
+
+# own_desktop PREFIX: Wine links each user's Desktop to the home folder; the tests' Desktop is a
+# folder inside the prefix instead, so that nothing they put there or remove from it is the
+# home folder's. Done on every run: Wine links it again when it updates a prefix.
+own_desktop() {
+    local desktop
+    for desktop in "$1"/drive_c/users/*/Desktop; do
+        if [ -L "$desktop" ]; then
+            rm "$desktop"
+            mkdir "$desktop"
+        fi
+    done
 }
 
 # prepare_player_prefix: a player without privileges (nobody), with a Wine prefix and a home of
@@ -44,6 +58,8 @@ prepare_player_prefix() {
     DISPLAY= "${player[@]}" wineboot -i >/dev/null 2>&1 || true
     "${player[@]}" wineserver -w
     [ -f "$player_prefix/system.reg" ] || fail "wineboot did not make the player's prefix $player_prefix"
+    own_desktop "$player_prefix"
+    chown -R 65534:65534 "$player_prefix/drive_c/users"
 }
 
 remove_player_prefix() {
