@@ -162,9 +162,9 @@ void Widget::launch(const Installation &installation)
 {
     if (installation.missing != Installation::Missing::Nothing) {
         const bool folder = installation.missing == Installation::Missing::DosboxFolder;
-        // The titles and the words are the ones the game's own launcher has always shown
-        // ("Vantrel" is the publisher's name for the series), kept as they are so that players
-        // and the publisher's support recognise them: they are not typos.
+        // The titles and the words ("Error1", "Error2", "Vantrel") are the ones players of the
+        // game have always been shown for a broken installation, kept letter for letter so that
+        // they and the game's support recognise them: they are deliberate, not typos.
         warn(nullptr, folder ? tr("Error1") : tr("Error2"), tr("Vantrel installation not found."));
         close();
         return;
