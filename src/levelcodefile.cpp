@@ -245,7 +245,9 @@ namespace {
 
 // Where another launcher changed the file between this one's read and its replacement (on
 // Windows, which replaces no file held open, the lock is given up for a moment), the rewrite
-// starts again from what the other one wrote: the two take turns.
+// starts again from what the other one wrote: the two take turns. Three tries allow for a
+// second launcher and one more; a file that still changes after them is changed by something
+// that will not stop, and the player is told (KeptChanging).
 constexpr int storeAttempts = 3;
 
 // The file is written only where it takes the code: a store that is not made changes nothing.
