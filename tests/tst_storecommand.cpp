@@ -217,6 +217,7 @@ class TestStoreCommand : public QObject
     Q_OBJECT
 
 private slots:
+    void everyReasonHasItsOwnRow_data();
     void everyReasonHasItsOwnRow();
     void store_data();
     void store();
@@ -228,32 +229,66 @@ private slots:
 
 Q_DECLARE_METATYPE(Setup)
 Q_DECLARE_METATYPE(RunAs)
+Q_DECLARE_METATYPE(StoreError)
 
-// Each reason a file does not hold the code has a row of its own: a status, words and a name
-// that no other reason has, and the status read back gives the reason.
+void TestStoreCommand::everyReasonHasItsOwnRow_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<StoreError>("reason");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("words");
+
+    // The documented exit statuses (README), written out: scripts rely on each number.
+    const auto row = [](int status, StoreError reason, const char *name, const char *words) {
+        QTest::addRow("%d: %s", status, name)
+            << status << reason << QByteArray(name) << QString::fromUtf8(words);
+    };
+    row(2, StoreError::None, "no level-code line",
+        "The file has no level-code line to hold the code.");
+    row(3, StoreError::NotFound, "not found", "There is no such file.");
+    row(4, StoreError::NotRegular, "not regular", "It is not a regular file.");
+    row(5, StoreError::UnsafeLink, "unsafe link",
+        "It is a link that another account put in a shared folder.");
+    row(6, StoreError::Link, "link",
+        "It is a link, which is not followed with an administrator's rights.");
+    row(7, StoreError::OtherNames, "other names",
+        "The file has other names too (hard links), and is not changed with an administrator's "
+        "rights.");
+    row(8, StoreError::TooLarge, "too large",
+        "The file is, or would become, too large to be a level-code file.");
+    row(9, StoreError::PermissionDenied, "permission denied",
+        "You are not allowed to change the file (permission denied).");
+    row(10, StoreError::ReadOnly, "read-only", "The file or its disk is read-only.");
+    row(11, StoreError::NoRoom, "no room", "The disk is full.");
+    row(12, StoreError::SizeLimit, "size limit",
+        "The file would be larger than this program may write.");
+    row(13, StoreError::InUse, "in use", "The file is in use by another program.");
+    row(14, StoreError::KeptChanging, "kept changing",
+        "Another program kept changing the file while it was being saved.");
+    row(15, StoreError::Other, "other", "The file could not be written.");
+    row(16, StoreError::CannotHoldCode, "cannot hold code",
+        "The file's text encoding cannot hold every character of the level code.");
+}
+
+// Each reason a file does not hold the code has its documented status, words and name, and the
+// status read back gives the reason.
 void TestStoreCommand::everyReasonHasItsOwnRow()
 {
-    QSet<int> statuses { 0, storeCommandUsageStatus };
-    QSet<QString> words;
-    QSet<QByteArray> names;
-    for (int value = 0; value <= int(StoreError::Other); ++value) {
-        const auto error = StoreError(value);
-        if (error == StoreError::Abandoned)
-            continue;
-        const StoreReason reason = storeReason(error);
-        QVERIFY2(!statuses.contains(reason.exitStatus), reason.name);
-        QVERIFY2(!reason.words.isEmpty() && !words.contains(reason.words), reason.name);
-        QVERIFY2(!names.contains(reason.name), reason.name);
-        statuses.insert(reason.exitStatus);
-        words.insert(reason.words);
-        names.insert(reason.name);
-        QCOMPARE(storeReasonOf(reason.exitStatus), error);
-        const StoreResult result { error == StoreError::None ? StoreResult::Outcome::NoLevelCodeLine
-                                                             : StoreResult::Outcome::NotStored,
-            error, QString() };
-        QCOMPARE(exitStatusFor(result), reason.exitStatus);
-        QCOMPARE(storeResultOf(reason.exitStatus).error, error);
-    }
+    QFETCH(int, status);
+    QFETCH(StoreError, reason);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, words);
+
+    const StoreReason row = storeReason(reason);
+    QCOMPARE(row.exitStatus, status);
+    QCOMPARE(QByteArray(row.name), name);
+    QCOMPARE(row.words, words);
+    QCOMPARE(storeReasonOf(status), reason);
+    const StoreResult result { reason == StoreError::None ? StoreResult::Outcome::NoLevelCodeLine
+                                                          : StoreResult::Outcome::NotStored,
+        reason, QString() };
+    QCOMPARE(exitStatusFor(result), status);
+    QCOMPARE(storeResultOf(status).error, reason);
 }
 
 void TestStoreCommand::store_data()
