@@ -1,14 +1,12 @@
 #include "widget.h"
 
 #include "dosbox.h"
-#include "elevation.h"
+#include "gamestore.h"
 #include "installationsettings.h"
 #include "levelcodefile.h"
 #include "levelcodevalidator.h"
 #include "pathtext.h"
 #include "retrywait.h"
-#include "storecommand.h"
-#include "storereasons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,12 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A level code as the player is shown it: in quotes, so that blanks at its ends can be seen.
-QString quotedCode(const QString &code)
-{
-    return QStringLiteral("\u201c%1\u201d").arg(code);
-}
 
 // A path stands on a line of its own in a box's text, opening with a quote mark (pathtext.h).
 // QMessageBox wraps a long text at its blanks, which would part a path that has some ("Program
@@ -57,22 +49,6 @@ void warn(QWidget *parent, const QString &title, const QString &text)
     keepPathsWhole(&box);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
-}
-
-// What the game starts with from a file that did not take the code.
-QString whatTheFileGives(const QString &codeInFile)
-{
-    return codeInFile.isEmpty()
-        ? Widget::tr("The game will start without a level code from this file.")
-        : Widget::tr("The game will start with the level code %1 that the file holds now.")
-              .arg(quotedCode(codeInFile));
-}
-
-// The code a file holds, as the player is told it.
-QString holding(const QString &code)
-{
-    return code.isEmpty() ? Widget::tr("no level code")
-                          : Widget::tr("the level code %1").arg(quotedCode(code));
 }
 
 } // namespace
@@ -145,15 +121,19 @@ void Widget::saveCodeToFile()
         launch(installation);
         return;
     }
-    const QString code = codeEdit.text();
+    GameStore store(installation, gameFolder, codeEdit.text(), [this] { return isVisible(); });
     // While the file is waited for, the window is painted but takes no input: nothing is started
     // twice.
     setBusy(true);
-    const StoreResult stored = writeCodeToFile(gameFolder, code);
+    GameStore::Step step = store.start();
     setBusy(false);
-    if (stored.error == StoreError::Abandoned || !isVisible())
-        return;
-    if (finishStore(stored, code, installation))
+    while (step.next == GameStore::Step::Next::Ask) {
+        const GameStore::Choice choice = ask(step);
+        setBusy(true);
+        step = store.answer(choice);
+        setBusy(false);
+    }
+    if (step.next == GameStore::Step::Next::Launch)
         launch(installation);
 }
 
@@ -216,141 +196,21 @@ void Widget::setBusy(bool busy)
         RetryWait::allow();
 }
 
-// Where the file did not take the code, the player chooses: to launch all the same, to store it
-// with an administrator's rights where only those are missing (Windows), or to cancel. Where
-// the code reaches the game, Windows' copy of the file for a virtualized DOSBox takes it too.
-// True where the game is to be launched.
-bool Widget::finishStore(StoreResult stored, const QString &code, const Installation &installation)
-{
-    const QString file = levelCodeFilePath(gameFolder);
-    QString why = whyNotStored(stored);
-    bool offerAdministrator = elevationCanHelp();
-    while (!stored.reachesGame()) {
-        offerAdministrator = offerAdministrator && stored.error == StoreError::PermissionDenied;
-        // Without the game's folder or its file, DOSBox cannot start: there is nothing to launch.
-        const bool offerLaunch = stored.error != StoreError::NotFound;
-        switch (askWithoutCode(
-            file, why, offerLaunch, offerAdministrator, whatTheGameGets(stored, installation))) {
-        case Choice::Cancel:
-            return false;
-        case Choice::LaunchAnyway:
-            // The player's copy, which a virtualized DOSBox reads, still takes the code.
-            return storeInCopy(code, installation);
-        case Choice::AsAdministrator:
-            break;
-        }
-        // The folder as the administrator's process must find it, whatever its own is.
-        setBusy(true);
-        const AdministratorRun run
-            = runAsAdministrator(storeCommandArguments(QDir(gameFolder).absolutePath(), code));
-        setBusy(false);
-        if (!isVisible())
-            return false;
-        if (run.outcome == AdministratorRun::Outcome::Declined)
-            continue;
-        offerAdministrator = false;
-        const QString codeInFile = stored.codeInFile;
-        switch (run.outcome) {
-        case AdministratorRun::Outcome::Finished:
-            stored = storeResultOf(run.exitStatus);
-            why = tr("With an administrator's rights: %1").arg(whyNotStored(stored));
-            break;
-        case AdministratorRun::Outcome::TooLong:
-            why = tr("The level code is too long to be passed to the launcher run as an "
-                     "administrator: Windows passes it at most 2,048 characters, with the "
-                     "launcher's path and the game's folder.");
-            break;
-        case AdministratorRun::Outcome::Declined:
-        case AdministratorRun::Outcome::NotStarted:
-            why = tr("The launcher could not be run as an administrator: %1").arg(run.why);
-            break;
-        }
-        stored.codeInFile = codeInFile;
-    }
-    return storeInCopy(code, installation);
-}
-
-// Windows' copy of the file, where the player has one, is the player's own: it is written here
-// and not by an administrator's process, which may be another account's. None is ever made,
-// and none is written for a DOSBox known to read the file itself.
-bool Widget::storeInCopy(const QString &code, const Installation &installation)
-{
-    if (dosboxReadsVirtualStore(installation) == ReadsVirtualStore::No)
-        return true;
-    setBusy(true);
-    const StoreResult stored = writeCodeToCopy(gameFolder, code);
-    setBusy(false);
-    if (stored.error == StoreError::Abandoned || !isVisible())
-        return false;
-    if (stored.reachesGame() || stored.error == StoreError::NotFound)
-        return true;
-    return askWithoutCode(levelCodeCopyPath(gameFolder), whyNotStored(stored), true, false,
-               whatTheFileGives(stored.codeInFile))
-        == Choice::LaunchAnyway;
-}
-
-// Why the code is not in the game's file, a missing file told apart from a missing folder.
-QString Widget::whyNotStored(const StoreResult &stored) const
-{
-    if (stored.error == StoreError::NotFound && !QFileInfo(gameFolder).isDir())
-        return tr("The folder\n%1\ndoes not exist.").arg(quotedFullPath(gameFolder));
-    return storeReason(stored.error).words;
-}
-
-// What the game will read where the game's file did not take the code: the code the file holds
-// now, and, where the player has a VirtualStore copy of it, what that holds and which of the two
-// DOSBox reads.
-QString Widget::whatTheGameGets(const StoreResult &stored, const Installation &installation) const
-{
-    if (stored.error == StoreError::NotFound)
-        return QString();
-    const StoredCode copy = readCodeInCopy(gameFolder);
-    if (copy.error == StoreError::NotFound)
-        return whatTheFileGives(stored.codeInFile);
-    const ReadsVirtualStore reads = dosboxReadsVirtualStore(installation);
-    if (reads == ReadsVirtualStore::No) {
-        return whatTheFileGives(stored.codeInFile) + QLatin1Char(' ')
-            + tr("DOSBox reads the file, not your copy of it,\n%1.")
-                  .arg(quotedFullPath(levelCodeCopyPath(gameFolder)));
-    }
-    QString text = tr("The file holds %1. Your own copy of it,\n%2,\nholds %3 and takes the new "
-                      "code if you launch anyway.")
-                       .arg(holding(stored.codeInFile),
-                           quotedFullPath(levelCodeCopyPath(gameFolder)), holding(copy.code));
-    switch (reads) {
-    case ReadsVirtualStore::Yes:
-        text += QLatin1Char(' ')
-            + tr("DOSBox reads your copy: Windows gives a 32-bit program without a manifest "
-                 "your copies of protected files.");
-        break;
-    case ReadsVirtualStore::No:
-        text += QLatin1Char(' ') + tr("DOSBox reads the file, not your copy.");
-        break;
-    case ReadsVirtualStore::Unknown:
-        text += QLatin1Char(' ')
-            + tr("DOSBox reads your copy only where Windows virtualizes it (a 32-bit DOSBox "
-                 "without a manifest).");
-        break;
-    }
-    return text;
-}
-
 // Tells the player that the game will not get the code just typed, and asks what to do.
-Widget::Choice Widget::askWithoutCode(const QString &file, const QString &why, bool offerLaunch,
-    bool offerAdministrator, const QString &instead)
+GameStore::Choice Widget::ask(const GameStore::Step &step)
 {
-    QString text
-        = tr("The level code could not be saved in\n%1.\n\n%2").arg(quotedFullPath(file), why);
-    if (!instead.isEmpty())
-        text += QLatin1String("\n\n") + instead;
+    QString text = tr("The level code could not be saved in\n%1.\n\n%2")
+                       .arg(quotedFullPath(step.file), step.why);
+    if (!step.instead.isEmpty())
+        text += QLatin1String("\n\n") + step.instead;
     QMessageBox box(
         QMessageBox::Warning, tr("Level Code Not Saved"), text, QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
     keepPathsWhole(&box);
     QPushButton *launch
-        = offerLaunch ? box.addButton(tr("Launch Anyway"), QMessageBox::AcceptRole) : nullptr;
+        = step.offerLaunch ? box.addButton(tr("Launch Anyway"), QMessageBox::AcceptRole) : nullptr;
     QPushButton *administrator = nullptr;
-    if (offerAdministrator) {
+    if (step.offerAdministrator) {
         administrator = box.addButton(tr("Save as Administrator"), QMessageBox::ActionRole);
         administrator->setIcon(style()->standardIcon(QStyle::SP_VistaShield));
     }
@@ -359,8 +219,8 @@ Widget::Choice Widget::askWithoutCode(const QString &file, const QString &why, b
     box.setEscapeButton(cancel);
     box.exec();
     if (launch && box.clickedButton() == launch)
-        return Choice::LaunchAnyway;
+        return GameStore::Choice::LaunchAnyway;
     if (administrator && box.clickedButton() == administrator)
-        return Choice::AsAdministrator;
-    return Choice::Cancel;
+        return GameStore::Choice::AsAdministrator;
+    return GameStore::Choice::Cancel;
 }

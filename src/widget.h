@@ -1,14 +1,13 @@
 #ifndef WIDGET_H
 #define WIDGET_H
 
+#include "gamestore.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
-
-struct Installation;
-struct StoreResult;
 
 class Widget : public QWidget
 {
@@ -24,23 +23,11 @@ private slots:
     void saveCodeToFile();
 
 private:
-    enum class Choice
-    {
-        Cancel,
-        LaunchAnyway,
-        AsAdministrator
-    };
-
     void launch(const Installation &installation);
     void fitEntryTo(const QStringList &texts);
     void showTipAboveEntry(const QString &text);
     void setBusy(bool busy);
-    QString whyNotStored(const StoreResult &stored) const;
-    bool finishStore(StoreResult stored, const QString &code, const Installation &installation);
-    bool storeInCopy(const QString &code, const Installation &installation);
-    Choice askWithoutCode(const QString &file, const QString &why, bool offerLaunch,
-        bool offerAdministrator, const QString &instead);
-    QString whatTheGameGets(const StoreResult &stored, const Installation &installation) const;
+    GameStore::Choice ask(const GameStore::Step &step);
 
     QLabel codeLabel;
     QLineEdit codeEdit;

@@ -1,0 +1,192 @@
+#include "gamestore.h"
+
+#include "dosbox.h"
+#include "elevation.h"
+#include "pathtext.h"
+#include "storecommand.h"
+#include "storereasons.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString words(const char *text)
+{
+    return QCoreApplication::translate("GameStore", text);
+}
+
+// A level code as the player is shown it: in quotes, so that blanks at its ends can be seen.
+QString quotedCode(const QString &code)
+{
+    return QStringLiteral("\u201c%1\u201d").arg(code);
+}
+
+// What the game starts with from a file that did not take the code.
+QString whatTheFileGives(const QString &codeInFile)
+{
+    return codeInFile.isEmpty()
+        ? words("The game will start without a level code from this file.")
+        : words("The game will start with the level code %1 that the file holds now.")
+              .arg(quotedCode(codeInFile));
+}
+
+// The code a file holds, as the player is told it.
+QString holding(const QString &code)
+{
+    return code.isEmpty() ? words("no level code")
+                          : words("the level code %1").arg(quotedCode(code));
+}
+
+GameStore::Step stepTo(GameStore::Step::Next next)
+{
+    GameStore::Step step;
+    step.next = next;
+    return step;
+}
+
+} // namespace
+
+GameStore::GameStore(const Installation &installation, const QString &folder, const QString &code,
+    std::function<bool()> goOn)
+    : installation(installation)
+    , folder(folder)
+    , code(code)
+    , goOn(std::move(goOn))
+{ }
+
+GameStore::Step GameStore::start()
+{
+    stored = writeCodeToFile(folder, code);
+    if (stored.error == StoreError::Abandoned || !goOn())
+        return {};
+    why = whyNotStored(stored);
+    administratorMayHelp = elevationCanHelp();
+    return afterFile();
+}
+
+GameStore::Step GameStore::answer(Choice choice)
+{
+    if (askedAboutCopy || choice == Choice::Cancel)
+        return choice == Choice::LaunchAnyway ? stepTo(Step::Next::Launch) : Step {};
+    if (choice == Choice::LaunchAnyway) {
+        // The player's copy, which a virtualized DOSBox reads, still takes the code.
+        return inCopy();
+    }
+    return asAdministrator();
+}
+
+// Where the file did not take the code, the player chooses: to launch all the same (not where
+// the game's folder or its file is missing: DOSBox cannot start on them), to store it with an
+// administrator's rights where only those are missing (Windows), or to cancel.
+GameStore::Step GameStore::afterFile()
+{
+    if (stored.reachesGame())
+        return inCopy();
+    administratorMayHelp = administratorMayHelp && stored.error == StoreError::PermissionDenied;
+    Step step = stepTo(Step::Next::Ask);
+    step.file = levelCodeFilePath(folder);
+    step.why = why;
+    step.instead = whatTheGameGets();
+    step.offerLaunch = stored.error != StoreError::NotFound;
+    step.offerAdministrator = administratorMayHelp;
+    return step;
+}
+
+// The store made again by this program run with an administrator's rights. Declined at the
+// prompt, the question comes back as it was; otherwise it comes back with the run's outcome and
+// without the offer, which would meet the same outcome.
+GameStore::Step GameStore::asAdministrator()
+{
+    // The folder as the administrator's process must find it, whatever its own is.
+    const AdministratorRun run
+        = runAsAdministrator(storeCommandArguments(QDir(folder).absolutePath(), code));
+    if (!goOn())
+        return {};
+    if (run.outcome == AdministratorRun::Outcome::Declined)
+        return afterFile();
+    administratorMayHelp = false;
+    switch (run.outcome) {
+    case AdministratorRun::Outcome::Finished: {
+        // The administrator's run tells its outcome by its status alone: the code the file
+        // holds is still the one read here.
+        const QString codeInFile = stored.codeInFile;
+        stored = storeResultOf(run.exitStatus);
+        stored.codeInFile = codeInFile;
+        why = words("With an administrator's rights: %1").arg(whyNotStored(stored));
+        break;
+    }
+    case AdministratorRun::Outcome::TooLong:
+        why = words("The level code is too long to be passed to the launcher run as an "
+                    "administrator: Windows passes it at most 2,048 characters, with the "
+                    "launcher's path and the game's folder.");
+        break;
+    case AdministratorRun::Outcome::Declined:
+    case AdministratorRun::Outcome::NotStarted:
+        why = words("The launcher could not be run as an administrator: %1").arg(run.why);
+        break;
+    }
+    return afterFile();
+}
+
+// Windows' copy of the file, where the player has one, is the player's own: it is written here
+// and not by an administrator's process, which may be another account's. None is ever made,
+// and none is written for a DOSBox known to read the file itself.
+GameStore::Step GameStore::inCopy()
+{
+    if (dosboxReadsVirtualStore(installation) == ReadsVirtualStore::No)
+        return stepTo(Step::Next::Launch);
+    const StoreResult copy = writeCodeToCopy(folder, code);
+    if (copy.error == StoreError::Abandoned || !goOn())
+        return {};
+    if (copy.reachesGame() || copy.error == StoreError::NotFound)
+        return stepTo(Step::Next::Launch);
+    askedAboutCopy = true;
+    Step step = stepTo(Step::Next::Ask);
+    step.file = levelCodeCopyPath(folder);
+    step.why = whyNotStored(copy);
+    step.instead = whatTheFileGives(copy.codeInFile);
+    step.offerLaunch = true;
+    return step;
+}
+
+// Why the code is not in the game's file, a missing file told apart from a missing folder.
+QString GameStore::whyNotStored(const StoreResult &result) const
+{
+    if (result.error == StoreError::NotFound && !QFileInfo(folder).isDir())
+        return words("The folder\n%1\ndoes not exist.").arg(quotedFullPath(folder));
+    return storeReason(result.error).words;
+}
+
+// What the game will read where the game's file did not take the code: the code the file holds
+// now, and, where the player has a VirtualStore copy of it, what that holds and which of the two
+// DOSBox reads.
+QString GameStore::whatTheGameGets() const
+{
+    if (stored.error == StoreError::NotFound)
+        return QString();
+    const StoredCode copy = readCodeInCopy(folder);
+    if (copy.error == StoreError::NotFound)
+        return whatTheFileGives(stored.codeInFile);
+    const ReadsVirtualStore reads = dosboxReadsVirtualStore(installation);
+    if (reads == ReadsVirtualStore::No) {
+        return whatTheFileGives(stored.codeInFile) + QLatin1Char(' ')
+            + words("DOSBox reads the file, not your copy of it,\n%1.")
+                  .arg(quotedFullPath(levelCodeCopyPath(folder)));
+    }
+    QString text = words("The file holds %1. Your own copy of it,\n%2,\nholds %3 and takes the "
+                         "new code if you launch anyway.")
+                       .arg(holding(stored.codeInFile), quotedFullPath(levelCodeCopyPath(folder)),
+                           holding(copy.code));
+    if (reads == ReadsVirtualStore::Yes) {
+        text += QLatin1Char(' ')
+            + words("DOSBox reads your copy: Windows gives a 32-bit program without a manifest "
+                    "your copies of protected files.");
+    } else {
+        text += QLatin1Char(' ')
+            + words("DOSBox reads your copy only where Windows virtualizes it (a 32-bit DOSBox "
+                    "without a manifest).");
+    }
+    return text;
+}
