@@ -104,7 +104,7 @@ void BM_Read(benchmark::State &state)
     const QByteArray data = makeLevelCodeFile(int(state.range(0)));
     writeFile(data);
     for (auto _ : state)
-        benchmark::DoNotOptimize(loadCodeFromFile(QStringLiteral(".")));
+        benchmark::DoNotOptimize(readCodeInFile(QStringLiteral(".")).code);
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(state.iterations() * data.size());
 }

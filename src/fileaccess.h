@@ -1,7 +1,7 @@
 #ifndef FILEACCESS_H
 #define FILEACCESS_H
 
-#include "storereasons.h"
+#include "storeerror.h"
 
 #include <QString>
 

@@ -166,7 +166,7 @@ QString GameStore::whatTheGameGets() const
 {
     if (stored.error == StoreError::NotFound)
         return QString();
-    const StoredCode copy = readCodeInCopy(folder);
+    const CodeRead copy = readCodeInCopy(folder);
     if (copy.error == StoreError::NotFound)
         return whatTheFileGives(stored.codeInFile);
     const ReadsVirtualStore reads = dosboxReadsVirtualStore(installation);

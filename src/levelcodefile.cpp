@@ -224,7 +224,7 @@ QString levelCodeFilePath(const QString &folder)
     return QDir(folder).filePath(levelCodeFileName);
 }
 
-StoredCode readStoredCode(const QString &folder)
+CodeRead readCodeInFile(const QString &folder)
 {
     QByteArray bytes;
     const StoreError error
@@ -234,11 +234,6 @@ StoredCode readStoredCode(const QString &folder)
     const DecodedText decoded = decodeText(bytes);
     const QString code = codeIn(decoded.text, blanksOf(decoded));
     return { plausibleCode(code), StoreError::None, code.size() > maxCodeLength };
-}
-
-QString loadCodeFromFile(const QString &folder)
-{
-    return readStoredCode(folder).code;
 }
 
 namespace {
@@ -267,7 +262,7 @@ StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
     const DecodedText decoded = decodeText(old);
     const Blanks blanks = blanksOf(decoded);
     if (firstLevelCodeLine(decoded.text, blanks).isNull())
-        return { StoreResult::Outcome::NoLevelCodeLine, StoreError::None, QString() };
+        return { StoreResult::Outcome::NotStored, StoreError::NoLevelCodeLine, QString() };
     if (!canEncode(code, decoded.encoding))
         return notStored(StoreError::CannotHoldCode, &old, code);
     // Every character takes a byte at least: a text longer than the limit is not built at all.
@@ -309,12 +304,12 @@ QString levelCodeCopyPath(const QString &folder)
     return copyFolder.isEmpty() ? QString() : levelCodeFilePath(copyFolder);
 }
 
-StoredCode readCodeInCopy(const QString &folder)
+CodeRead readCodeInCopy(const QString &folder)
 {
     const QString copyFolder = virtualStoreFolder(folder);
     if (copyFolder.isEmpty())
         return { QString(), StoreError::NotFound };
-    return readStoredCode(copyFolder);
+    return readCodeInFile(copyFolder);
 }
 
 StoreResult writeCodeToCopy(const QString &folder, const QString &code)
@@ -325,10 +320,10 @@ StoreResult writeCodeToCopy(const QString &folder, const QString &code)
     return writeCodeToFile(copyFolder, code);
 }
 
-StoredCode readCodeForGame(const QString &folder, ReadsVirtualStore reads)
+CodeRead readCodeForGame(const QString &folder, ReadsVirtualStore reads)
 {
     if (reads == ReadsVirtualStore::No)
-        return readStoredCode(folder);
-    const StoredCode copy = readCodeInCopy(folder);
-    return copy.error == StoreError::NotFound ? readStoredCode(folder) : copy;
+        return readCodeInFile(folder);
+    const CodeRead copy = readCodeInCopy(folder);
+    return copy.error == StoreError::NotFound ? readCodeInFile(folder) : copy;
 }

@@ -32,13 +32,11 @@ struct StoreResult
         // The file could not be rewritten, but every level-code line in it is the one a store of
         // the code writes already.
         AlreadyStored,
-        // The file has no level-code line to hold the code; it was left as it was.
-        NoLevelCodeLine,
         NotStored
     };
 
     Outcome outcome = Outcome::Stored;
-    StoreError error = StoreError::None; // why it was not stored
+    StoreError error = StoreError::None; // why it was not stored (NotStored only)
     // The code the game will read instead where it is not stored; null where the file has none.
     QString codeInFile;
 
@@ -50,7 +48,7 @@ struct StoreResult
 };
 
 // The code in the file, and why there is none where the file could not be read.
-struct StoredCode
+struct CodeRead
 {
     QString code;
     StoreError error = StoreError::None;
@@ -62,8 +60,7 @@ struct StoredCode
 // The level-code file in folder, read and rewritten; a missing file is never made, and a store
 // that does not put the code in leaves the file's bytes as they were. Under
 // LinkRule::FileItself only the file in folder under its own name, and with no other, is taken.
-StoredCode readStoredCode(const QString &folder);
-QString loadCodeFromFile(const QString &folder);
+CodeRead readCodeInFile(const QString &folder);
 StoreResult writeCodeToFile(
     const QString &folder, const QString &code, LinkRule rule = LinkRule::FollowSafeLinks);
 
@@ -73,11 +70,11 @@ StoreResult writeCodeToFile(
 // Its path, empty where folder can have none; the code it holds (NotFound where there is no
 // copy); and the store of a code in it (NotFound where there is no copy).
 QString levelCodeCopyPath(const QString &folder);
-StoredCode readCodeInCopy(const QString &folder);
+CodeRead readCodeInCopy(const QString &folder);
 StoreResult writeCodeToCopy(const QString &folder, const QString &code);
 // The code the game reads from folder: the player's copy's where there is one and DOSBox may read
 // it (reads is not ReadsVirtualStore::No), else the file's.
-StoredCode readCodeForGame(const QString &folder, ReadsVirtualStore reads);
+CodeRead readCodeForGame(const QString &folder, ReadsVirtualStore reads);
 
 // Which characters of a file's text are blanks: all that Qt takes for blanks, or only ASCII ones
 // where the text stands for bytes of no encoding (read as Latin-1, textencoding.h), in which

@@ -7,18 +7,6 @@
 
 const QString storeCommandOption = QStringLiteral("--store-level-code");
 
-namespace {
-
-// The row of the reasons' table for a store that did not reach the game.
-StoreError reasonFor(const StoreResult &result)
-{
-    if (result.outcome == StoreResult::Outcome::NoLevelCodeLine)
-        return StoreError::None;
-    return result.error == StoreError::None ? StoreError::Other : result.error;
-}
-
-} // namespace
-
 bool isStoreCommand(int argc, char *argv[])
 {
     return argc >= 2 && storeCommandOption == QLatin1String(argv[1]);
@@ -59,22 +47,22 @@ int runStoreCommand(const QStringList &arguments, bool allText)
     const int status = exitStatusFor(result);
     if (status != 0) {
         writeErrorLine(pathOnOneLine(levelCodeFilePath(folder)) + QLatin1String(": ")
-            + storeReason(reasonFor(result)).words);
+            + storeReason(result.error).words);
     }
     return status;
 }
 
 int exitStatusFor(const StoreResult &result)
 {
-    return result.reachesGame() ? 0 : storeReason(reasonFor(result)).exitStatus;
+    if (result.reachesGame())
+        return 0;
+    return storeReason(result.error == StoreError::None ? StoreError::Other : result.error)
+        .exitStatus;
 }
 
 StoreResult storeResultOf(int exitStatus)
 {
     if (exitStatus == 0)
         return { StoreResult::Outcome::Stored, StoreError::None, QString() };
-    const StoreError error = storeReasonOf(exitStatus);
-    if (error == StoreError::None)
-        return { StoreResult::Outcome::NoLevelCodeLine, StoreError::None, QString() };
-    return { StoreResult::Outcome::NotStored, error, QString() };
+    return { StoreResult::Outcome::NotStored, storeReasonOf(exitStatus), QString() };
 }

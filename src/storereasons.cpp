@@ -16,6 +16,8 @@ StoreReason storeReason(StoreError error)
 {
     switch (error) {
     case StoreError::None:
+        return { 0, "none", QString() };
+    case StoreError::NoLevelCodeLine:
         return { 2, "no level-code line",
             words("The file has no level-code line to hold the code.") };
     case StoreError::NotFound:
@@ -50,6 +52,7 @@ StoreReason storeReason(StoreError error)
         return { 14, "kept changing",
             words("Another program kept changing the file while it was being saved.") };
     case StoreError::Other:
+    case StoreError::Count:
         return { 15, "other", words("The file could not be written.") };
     case StoreError::CannotHoldCode:
         return { 16, "cannot hold code",
@@ -63,7 +66,7 @@ StoreReason storeReason(StoreError error)
 
 StoreError storeReasonOf(int exitStatus)
 {
-    for (int value = 0; value <= int(StoreError::Other); ++value) {
+    for (int value = 0; value < int(StoreError::Count); ++value) {
         const auto error = StoreError(value);
         if (error != StoreError::Abandoned && storeReason(error).exitStatus == exitStatus)
             return error;

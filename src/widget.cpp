@@ -62,7 +62,7 @@ Widget::Widget(QWidget *parent)
     const Installation installation = readInstallation();
     const bool gameFolderRecorded = installation.hasGamePath;
     gameFolder = levelCodeFolder(installation);
-    const StoredCode stored = readCodeForGame(gameFolder, dosboxReadsVirtualStore(installation));
+    const CodeRead stored = readCodeForGame(gameFolder, dosboxReadsVirtualStore(installation));
     keepsCodeInFile = stored.tooLongToShow;
     // One character more than a code may have, so that a longer paste reaches the validator,
     // which refuses it whole, rather than being cut to fit.

@@ -30,8 +30,6 @@ const char *outcomeName(StoreResult::Outcome outcome)
         return "stored";
     case StoreResult::Outcome::AlreadyStored:
         return "already stored";
-    case StoreResult::Outcome::NoLevelCodeLine:
-        return "no level-code line";
     case StoreResult::Outcome::NotStored:
         break;
     }
@@ -106,7 +104,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 2 && arguments.at(1) == QLatin1String("read")) {
-        QTextStream(stdout) << loadCodeFromFile(QStringLiteral(".")) << '\n';
+        QTextStream(stdout) << readCodeInFile(QStringLiteral(".")).code << '\n';
         return 0;
     }
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("write")) {

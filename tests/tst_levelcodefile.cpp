@@ -115,7 +115,7 @@ void TestLevelCodeFile::readCode()
 
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, content));
-    QCOMPARE(loadCodeFromFile(QStringLiteral(".")), code);
+    QCOMPARE(readCodeInFile(QStringLiteral(".")).code, code);
 }
 
 void TestLevelCodeFile::rewrite_data()
@@ -156,8 +156,8 @@ void TestLevelCodeFile::rewrite_data()
     // A store that does not put the code in changes nothing.
     QTest::newRow("no level-code line: left as it was")
         << QByteArray("[autoexec]\r\n  mount c .") << QStringLiteral("77")
-        << QByteArray("[autoexec]\r\n  mount c .") << StoreResult::Outcome::NoLevelCodeLine
-        << StoreError::None;
+        << QByteArray("[autoexec]\r\n  mount c .") << StoreResult::Outcome::NotStored
+        << StoreError::NoLevelCodeLine;
     QTest::newRow("binary file: left as it was")
         << QByteArray("\x7f"
                       "ELF\x02\x01\x01\0\0\0\r\n\t \xa0\x85 zel kor\n\n\0",
@@ -166,7 +166,7 @@ void TestLevelCodeFile::rewrite_data()
         << QByteArray("\x7f"
                       "ELF\x02\x01\x01\0\0\0\r\n\t \xa0\x85 zel kor\n\n\0",
                23)
-        << StoreResult::Outcome::NoLevelCodeLine << StoreError::None;
+        << StoreResult::Outcome::NotStored << StoreError::NoLevelCodeLine;
     // One byte too many for UTF-16: the whole file reads as Latin-1, with no level-code line.
     QTest::newRow("utf-16 file with an odd byte: left as it was")
         << QByteArray("\xFF\xFEz\0e\0l\0k\0o\0r\0 \0"
@@ -176,10 +176,10 @@ void TestLevelCodeFile::rewrite_data()
         << QByteArray("\xFF\xFEz\0e\0l\0k\0o\0r\0 \0"
                       "5\0\n\0\n",
                21)
-        << StoreResult::Outcome::NoLevelCodeLine << StoreError::None;
+        << StoreResult::Outcome::NotStored << StoreError::NoLevelCodeLine;
     QTest::newRow("empty file stays empty")
-        << QByteArray() << QStringLiteral("77") << QByteArray()
-        << StoreResult::Outcome::NoLevelCodeLine << StoreError::None;
+        << QByteArray() << QStringLiteral("77") << QByteArray() << StoreResult::Outcome::NotStored
+        << StoreError::NoLevelCodeLine;
     QTest::newRow("blank lines are kept")
         << QByteArray("\n\nzelkor 1\n\n") << QStringLiteral("2") << QByteArray("\n\nzelkor 2\n\n")
         << StoreResult::Outcome::Stored << StoreError::None;
@@ -314,15 +314,15 @@ void TestLevelCodeFile::readBackAfterRewrite()
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, "[autoexec]\nzelkor 12\nexit\n"));
     writeCodeToFile(QStringLiteral("."), code);
-    QCOMPARE(loadCodeFromFile(QStringLiteral(".")), readBack);
+    QCOMPARE(readCodeInFile(QStringLiteral(".")).code, readBack);
 }
 
 // A launcher started in the wrong folder makes no file there: an empty one could hold no code.
 void TestLevelCodeFile::missingFileReadsEmptyAndIsNotMade()
 {
     WorkingDirectory dir;
-    QCOMPARE(readStoredCode(QStringLiteral(".")).error, StoreError::NotFound);
-    QCOMPARE(loadCodeFromFile(QStringLiteral(".")), QString());
+    QCOMPARE(readCodeInFile(QStringLiteral(".")).error, StoreError::NotFound);
+    QCOMPARE(readCodeInFile(QStringLiteral(".")).code, QString());
     const StoreResult result = writeCodeToFile(QStringLiteral("."), QStringLiteral("77"));
     QCOMPARE(result.outcome, StoreResult::Outcome::NotStored);
     QCOMPARE(result.error, StoreError::NotFound);
@@ -333,8 +333,8 @@ void TestLevelCodeFile::directoryInPlaceOfFile()
 {
     WorkingDirectory dir;
     QVERIFY(QDir().mkdir(levelCodeFileName));
-    QCOMPARE(readStoredCode(QStringLiteral(".")).error, StoreError::NotRegular);
-    QCOMPARE(loadCodeFromFile(QStringLiteral(".")), QString());
+    QCOMPARE(readCodeInFile(QStringLiteral(".")).error, StoreError::NotRegular);
+    QCOMPARE(readCodeInFile(QStringLiteral(".")).code, QString());
     const StoreResult result = writeCodeToFile(QStringLiteral("."), QStringLiteral("77"));
     QCOMPARE(result.outcome, StoreResult::Outcome::NotStored);
     QCOMPARE(result.error, StoreError::NotRegular);
@@ -644,7 +644,7 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
                                                    22)
                                             << stored;
     QTest::newRow("empty file") << readWriteFile() << false << player << QByteArray() << QString()
-                                << QByteArray() << QByteArray("no level-code line: none");
+                                << QByteArray() << QByteArray("not stored: no level-code line");
     QTest::newRow("missing file: not made")
         << Layout([](Place *, const QByteArray &) { return true; }) << false << player
         << QByteArray() << QString() << QByteArray() << QByteArray("not stored: not found");

@@ -452,8 +452,11 @@ void TestReliability::playersFilesKeepTheirBytes()
         }
         holder.start(
             QStringLiteral("sh"), { QStringLiteral("-c"), script, QStringLiteral("sh"), beside });
-        QVERIFY(holder.waitForReadyRead(30000));
-        QCOMPARE(holder.readAllStandardOutput(), QByteArray("held\n"));
+        // The line may come in more than one piece on a busy machine.
+        QByteArray said;
+        while (!said.endsWith('\n') && holder.waitForReadyRead(30000))
+            said += holder.readAllStandardOutput();
+        QCOMPARE(said, QByteArray("held\n"));
     }
     QStringList entries = folderEntries(besideFolder);
 
@@ -461,7 +464,7 @@ void TestReliability::playersFilesKeepTheirBytes()
     holder.kill();
     holder.waitForFinished();
     QCOMPARE(written.output, QByteArray("stored: none\n"));
-    QCOMPARE(loadCodeFromFile(folder), QStringLiteral("77"));
+    QCOMPARE(readCodeInFile(folder).code, QStringLiteral("77"));
     if (stays) {
         QCOMPARE(readBytes(beside), mine);
     } else {

@@ -243,7 +243,7 @@ void TestStoreCommand::everyReasonHasItsOwnRow_data()
         QTest::addRow("%d: %s", status, name)
             << status << reason << QByteArray(name) << QString::fromUtf8(words);
     };
-    row(2, StoreError::None, "no level-code line",
+    row(2, StoreError::NoLevelCodeLine, "no level-code line",
         "The file has no level-code line to hold the code.");
     row(3, StoreError::NotFound, "not found", "There is no such file.");
     row(4, StoreError::NotRegular, "not regular", "It is not a regular file.");
@@ -284,9 +284,7 @@ void TestStoreCommand::everyReasonHasItsOwnRow()
     QCOMPARE(QByteArray(row.name), name);
     QCOMPARE(row.words, words);
     QCOMPARE(storeReasonOf(status), reason);
-    const StoreResult result { reason == StoreError::None ? StoreResult::Outcome::NoLevelCodeLine
-                                                          : StoreResult::Outcome::NotStored,
-        reason, QString() };
+    const StoreResult result { StoreResult::Outcome::NotStored, reason, QString() };
     QCOMPARE(exitStatusFor(result), status);
     QCOMPARE(storeResultOf(status).error, reason);
 }

@@ -146,13 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             expectedLines << simplified;
         }
     }
-    check(loadCodeFromFile(QStringLiteral(".")) == expectedCode,
+    check(readCodeInFile(QStringLiteral(".")).code == expectedCode,
         "reading finds the first level-code line's code");
 
     const StoreResult stored = writeCodeToFile(QStringLiteral("."), newCode);
-    check(stored.outcome
-            == (hasLevelCodeLine ? StoreResult::Outcome::Stored
-                                 : StoreResult::Outcome::NoLevelCodeLine),
+    check(hasLevelCodeLine ? stored.outcome == StoreResult::Outcome::Stored
+                           : stored.error == StoreError::NoLevelCodeLine,
         "the rewrite says whether the file had a line for the code");
     const QByteArray after = readFile();
     if (!hasLevelCodeLine) {
@@ -175,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Reading the result again only sees the same text where it decodes the same way: Latin-1
     // text turns into valid UTF-8 where its only invalid bytes were on a level-code line.
     if (decodeFile(after).encoding == input.encoding)
-        check(loadCodeFromFile(QStringLiteral(".")) == newCode, "reading back gives the new code");
+        check(
+            readCodeInFile(QStringLiteral(".")).code == newCode, "reading back gives the new code");
     return 0;
 }
