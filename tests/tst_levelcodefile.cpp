@@ -44,10 +44,8 @@ private slots:
     void rewrite();
     void codeStaysOnItsLine_data();
     void codeStaysOnItsLine();
-    void readBackAfterRewrite_data();
-    void readBackAfterRewrite();
-    void missingFileReadsEmptyAndIsNotMade();
-    void directoryInPlaceOfFile();
+    void noFileToRead_data();
+    void noFileToRead();
 #ifdef Q_OS_WIN
     void systemPathIsExtendedLength_data();
     void systemPathIsExtendedLength();
@@ -261,27 +259,48 @@ void TestLevelCodeFile::codeStaysOnItsLine_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("rewritten");
+    // What a read of the file gives afterwards: the last word of its level-code line.
+    QTest::addColumn<QString>("readBack");
 
+    const QString game = QStringLiteral("[autoexec]\nzelkor 12\nexit\n");
+    QTest::newRow("plain") << game << QStringLiteral("77")
+                           << QStringLiteral("[autoexec]\nzelkor 77\nexit\n")
+                           << QStringLiteral("77");
+    QTest::newRow("empty") << game << QString() << QStringLiteral("[autoexec]\nzelkor \nexit\n")
+                           << QString();
+    QTest::newRow("inner blank") << game << QStringLiteral("12 34")
+                                 << QStringLiteral("[autoexec]\nzelkor 12 34\nexit\n")
+                                 << QStringLiteral("34");
+    QTest::newRow("blanks around")
+        << game << QStringLiteral(" 5 ") << QStringLiteral("[autoexec]\nzelkor  5 \nexit\n")
+        << QStringLiteral("5");
+    QTest::newRow("tab inside") << game << QStringLiteral("1\t2")
+                                << QStringLiteral("[autoexec]\nzelkor 1\t2\nexit\n")
+                                << QStringLiteral("2");
     // A pasted code may hold line breaks; the emulator would run every further line.
     QTest::newRow("line feeds") << QStringLiteral("[autoexec]\nzelkor 1\nexit\n")
                                 << QStringLiteral("12\nmount c /\nc:")
-                                << QStringLiteral("[autoexec]\nzelkor 12 mount c / c:\nexit\n");
+                                << QStringLiteral("[autoexec]\nzelkor 12 mount c / c:\nexit\n")
+                                << QStringLiteral("c:");
     QTest::newRow("carriage returns")
         << QStringLiteral("zelkor 1\n") << QStringLiteral("12\r\nmount c /\r")
-        << QStringLiteral("zelkor 12  mount c / \n");
+        << QStringLiteral("zelkor 12  mount c / \n") << QStringLiteral("/");
     QTest::newRow("every level-code line")
         << QStringLiteral("zelkor 1\nZELKOR 2") << QStringLiteral("\n")
-        << QStringLiteral("zelkor  \nzelkor  \n");
+        << QStringLiteral("zelkor  \nzelkor  \n") << QString();
     QTest::newRow("other blanks are kept")
         << QStringLiteral("zelkor 1\n") << QStringLiteral("1\t2\u2028")
-        << QStringLiteral("zelkor 1\t2\u2028\n");
+        << QStringLiteral("zelkor 1\t2\u2028\n") << QStringLiteral("2");
 }
 
+// The code goes on its line and nowhere else, whatever it holds, and reads back as the line's
+// last word.
 void TestLevelCodeFile::codeStaysOnItsLine()
 {
     QFETCH(QString, text);
     QFETCH(QString, code);
     QFETCH(QString, rewritten);
+    QFETCH(QString, readBack);
 
     QCOMPARE(withCode(text, code), rewritten);
 
@@ -292,54 +311,38 @@ void TestLevelCodeFile::codeStaysOnItsLine()
     QVERIFY(writeBytes(levelCodeFileName, utf8Mark + text.toUtf8()));
     QCOMPARE(writeCodeToFile(QStringLiteral("."), code).outcome, StoreResult::Outcome::Stored);
     QVERIFY(holdsAfterStore(readBytes(levelCodeFileName), utf8Mark + rewritten.toUtf8()));
-}
-
-void TestLevelCodeFile::readBackAfterRewrite_data()
-{
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("readBack");
-
-    QTest::newRow("plain") << QStringLiteral("77") << QStringLiteral("77");
-    QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("inner blank") << QStringLiteral("12 34") << QStringLiteral("34");
-    QTest::newRow("blanks around") << QStringLiteral(" 5 ") << QStringLiteral("5");
-    QTest::newRow("tab inside") << QStringLiteral("1\t2") << QStringLiteral("2");
-}
-
-void TestLevelCodeFile::readBackAfterRewrite()
-{
-    QFETCH(QString, code);
-    QFETCH(QString, readBack);
-
-    WorkingDirectory dir;
-    QVERIFY(writeBytes(levelCodeFileName, "[autoexec]\nzelkor 12\nexit\n"));
-    writeCodeToFile(QStringLiteral("."), code);
     QCOMPARE(readCodeInFile(QStringLiteral(".")).code, readBack);
 }
 
-// A launcher started in the wrong folder makes no file there: an empty one could hold no code.
-void TestLevelCodeFile::missingFileReadsEmptyAndIsNotMade()
+void TestLevelCodeFile::noFileToRead_data()
 {
-    WorkingDirectory dir;
-    QCOMPARE(readCodeInFile(QStringLiteral(".")).error, StoreError::NotFound);
-    QCOMPARE(readCodeInFile(QStringLiteral(".")).code, QString());
-    const StoreResult result = writeCodeToFile(QStringLiteral("."), QStringLiteral("77"));
-    QCOMPARE(result.outcome, StoreResult::Outcome::NotStored);
-    QCOMPARE(result.error, StoreError::NotFound);
-    QCOMPARE(folderEntries(dir.path()), QStringList());
+    QTest::addColumn<bool>("folderInPlace");
+    QTest::addColumn<StoreError>("error");
+
+    // A launcher started in the wrong folder makes no file there: an empty one could hold no
+    // code.
+    QTest::newRow("missing file") << false << StoreError::NotFound;
+    QTest::newRow("folder in the file's place") << true << StoreError::NotRegular;
 }
 
-void TestLevelCodeFile::directoryInPlaceOfFile()
+// Where no file stands in the file's place, the read gives no code and the store nothing: no
+// file is made, and what stands there stays.
+void TestLevelCodeFile::noFileToRead()
 {
+    QFETCH(bool, folderInPlace);
+    QFETCH(StoreError, error);
+
     WorkingDirectory dir;
-    QVERIFY(QDir().mkdir(levelCodeFileName));
-    QCOMPARE(readCodeInFile(QStringLiteral(".")).error, StoreError::NotRegular);
+    if (folderInPlace)
+        QVERIFY(QDir().mkdir(levelCodeFileName));
+    const QStringList entries = folderEntries(dir.path());
+    QCOMPARE(readCodeInFile(QStringLiteral(".")).error, error);
     QCOMPARE(readCodeInFile(QStringLiteral(".")).code, QString());
     const StoreResult result = writeCodeToFile(QStringLiteral("."), QStringLiteral("77"));
     QCOMPARE(result.outcome, StoreResult::Outcome::NotStored);
-    QCOMPARE(result.error, StoreError::NotRegular);
-    QVERIFY(QFileInfo(levelCodeFileName).isDir());
-    QCOMPARE(folderEntries(dir.path()), QStringList { levelCodeFileName });
+    QCOMPARE(result.error, error);
+    QCOMPARE(QFileInfo(levelCodeFileName).isDir(), folderInPlace);
+    QCOMPARE(folderEntries(dir.path()), entries);
 }
 
 #ifdef Q_OS_WIN
