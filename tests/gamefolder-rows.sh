@@ -1,5 +1,6 @@
-# The rows of the game-folder table, shared by the Linux (e2e/gamefolder.sh) and the Windows
-# (wine/gamefolder.sh) end-to-end tests; each runs them on its own kind of installation.
+# The rows of the game-folder table that the Windows program runs under Wine
+# (wine/gamefolder.sh), on Windows' path and registry rules; tst_launch runs the same rows in
+# process on Linux.
 #
 # A game folder "game" holds dosbox_zelkor.conf and the level-code file with 2222; beside it are
 # the folders the launcher may start in: "game", "empty", and "copy", whose own file holds 1111.

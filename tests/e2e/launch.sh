@@ -36,20 +36,6 @@ STANDIN
 chmod +x "$work/dosbox\\DOSBox.exe"
 environment=(XDG_CONFIG_HOME="$work/config" LAUNCH_RECORD="$work/record")
 
-echo "a file without a level-code line: the player is warned, and Esc starts nothing"
-printf '[autoexec]\nexit\n' >"$work/game/dosbox_zelkor_vorrisk.conf"
-start_launcher "$work/game" "${environment[@]}"
-type_code_and_launch NEW7
-wait_for_box "Level Code Not Saved"
-xdotool windowfocus --sync "$box" key Escape
-sleep 0.5
-kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended after Esc"
-[ -e "$work/record" ] && fail "Esc on the warning started the emulator"
-python3 "$here/close-window.py" "$window"
-wait_for_launcher
-[ "$status" = 0 ] || fail "exit status $status after closing the window"
-pass
-
 echo "an emulator folder without DOSBox.exe: the player is warned, and the launcher ends with 0"
 printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$work/game/dosbox_zelkor_vorrisk.conf"
 mkdir -p "$work/empty"
@@ -114,17 +100,6 @@ sleep 0.5
 [ -e "$work/record" ] && fail "the emulator was started after the window was closed"
 [ "$(cat "$work/game/dosbox_zelkor_vorrisk.conf")" = "$(printf '[autoexec]\r\n  zelkor   11\r\nexit\r')" ] \
     || fail "the code was stored after the window was closed"
-pass
-
-echo "closing the window leaves everything as it was"
-start_launcher "$work/game" "${environment[@]}"
-python3 "$here/close-window.py" "$window"
-wait_for_launcher
-[ "$status" = 0 ] || fail "exit status $status after closing the window"
-[ "$(cat "$work/game/dosbox_zelkor_vorrisk.conf")" = "$(printf '[autoexec]\r\n  zelkor   11\r\nexit\r')" ] \
-    || fail "closing the window changed the level-code file"
-sleep 0.3
-[ -e "$work/record" ] && fail "closing the window started the emulator"
 pass
 
 echo "the window carries the launcher's icon in the sizes X takes"
