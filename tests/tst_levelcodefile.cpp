@@ -124,38 +124,40 @@ void TestLevelCodeFile::rewrite_data()
     // What the store says: how it went, and why where the code is not stored.
     QTest::addColumn<StoreResult::Outcome>("outcome");
     QTest::addColumn<StoreError>("error");
+    // What a read of the file gives afterwards: the last word of its first level-code line.
+    QTest::addColumn<QString>("readBack");
 
     QTest::newRow("blanks, tab and capitals")
         << QByteArray("  ZELKOR\t12   AB\r\n") << QStringLiteral("77") << QByteArray("zelkor 77\n")
-        << StoreResult::Outcome::Stored << StoreError::None;
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77");
     QTest::newRow("whole file is simplified")
         << fixture(QStringLiteral("game-crlf.conf")) << QStringLiteral("77")
         << fixture(QStringLiteral("game-crlf.expected")) << StoreResult::Outcome::Stored
-        << StoreError::None;
+        << StoreError::None << QStringLiteral("77");
     QTest::newRow("empty code keeps the blank")
         << QByteArray("zelkor 12\n") << QString() << QByteArray("zelkor \n")
-        << StoreResult::Outcome::Stored << StoreError::None;
+        << StoreResult::Outcome::Stored << StoreError::None << QString();
     QTest::newRow("inner blank is kept")
         << QByteArray("zelkor 12\n") << QStringLiteral("12 34") << QByteArray("zelkor 12 34\n")
-        << StoreResult::Outcome::Stored << StoreError::None;
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("34");
     QTest::newRow("code is not trimmed")
         << QByteArray("zelkor 12\n") << QStringLiteral(" 5 ") << QByteArray("zelkor  5 \n")
-        << StoreResult::Outcome::Stored << StoreError::None;
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("5");
     QTest::newRow("every level-code line is replaced")
         << QByteArray("zelkor 1\nmount c .\nZelkor 2\n") << QStringLiteral("77")
         << QByteArray("zelkor 77\nmount c .\nzelkor 77\n") << StoreResult::Outcome::Stored
-        << StoreError::None;
+        << StoreError::None << QStringLiteral("77");
     QTest::newRow("longer word is replaced")
         << QByteArray("zelkorx 9\n") << QStringLiteral("77") << QByteArray("zelkor 77\n")
-        << StoreResult::Outcome::Stored << StoreError::None;
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77");
     QTest::newRow("bare command word is replaced")
         << QByteArray("zelkor\n") << QStringLiteral("77") << QByteArray("zelkor 77\n")
-        << StoreResult::Outcome::Stored << StoreError::None;
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77");
     // A store that does not put the code in changes nothing.
     QTest::newRow("no level-code line: left as it was")
         << QByteArray("[autoexec]\r\n  mount c .") << QStringLiteral("77")
         << QByteArray("[autoexec]\r\n  mount c .") << StoreResult::Outcome::NotStored
-        << StoreError::NoLevelCodeLine;
+        << StoreError::NoLevelCodeLine << QString();
     QTest::newRow("binary file: left as it was")
         << QByteArray("\x7f"
                       "ELF\x02\x01\x01\0\0\0\r\n\t \xa0\x85 zel kor\n\n\0",
@@ -164,7 +166,7 @@ void TestLevelCodeFile::rewrite_data()
         << QByteArray("\x7f"
                       "ELF\x02\x01\x01\0\0\0\r\n\t \xa0\x85 zel kor\n\n\0",
                23)
-        << StoreResult::Outcome::NotStored << StoreError::NoLevelCodeLine;
+        << StoreResult::Outcome::NotStored << StoreError::NoLevelCodeLine << QString();
     // One byte too many for UTF-16: the whole file reads as Latin-1, with no level-code line.
     QTest::newRow("utf-16 file with an odd byte: left as it was")
         << QByteArray("\xFF\xFEz\0e\0l\0k\0o\0r\0 \0"
@@ -174,65 +176,80 @@ void TestLevelCodeFile::rewrite_data()
         << QByteArray("\xFF\xFEz\0e\0l\0k\0o\0r\0 \0"
                       "5\0\n\0\n",
                21)
-        << StoreResult::Outcome::NotStored << StoreError::NoLevelCodeLine;
+        << StoreResult::Outcome::NotStored << StoreError::NoLevelCodeLine << QString();
     QTest::newRow("empty file stays empty")
         << QByteArray() << QStringLiteral("77") << QByteArray() << StoreResult::Outcome::NotStored
-        << StoreError::NoLevelCodeLine;
+        << StoreError::NoLevelCodeLine << QString();
     QTest::newRow("blank lines are kept")
         << QByteArray("\n\nzelkor 1\n\n") << QStringLiteral("2") << QByteArray("\n\nzelkor 2\n\n")
-        << StoreResult::Outcome::Stored << StoreError::None;
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("2");
     QTest::newRow("line feeds in the code stay on its line")
         << QByteArray("zelkor 1\nexit\n") << QStringLiteral("12\nmount c /\nc:\n")
         << QByteArray("zelkor 12 mount c / c: \nexit\n") << StoreResult::Outcome::Stored
-        << StoreError::None;
+        << StoreError::None << QStringLiteral("c:");
     QTest::newRow("utf-8 byte-order mark is kept")
         << QByteArray("\xEF\xBB\xBF  zelkor 1\n") << QStringLiteral("77")
-        << QByteArray("\xEF\xBB\xBFzelkor 77\n") << StoreResult::Outcome::Stored
-        << StoreError::None;
+        << QByteArray("\xEF\xBB\xBFzelkor 77\n") << StoreResult::Outcome::Stored << StoreError::None
+        << QStringLiteral("77");
     QTest::newRow("utf-16 file stays utf-16")
         << fixture(QStringLiteral("utf16le-bom.conf")) << QStringLiteral("77")
         << fixture(QStringLiteral("utf16le-bom.expected")) << StoreResult::Outcome::Stored
-        << StoreError::None;
+        << StoreError::None << QStringLiteral("77");
     QTest::newRow("invalid utf-32 after its byte-order mark is kept")
         << fixture(QStringLiteral("utf32-invalid.conf")) << QStringLiteral("77")
         << fixture(QStringLiteral("utf32-invalid.expected")) << StoreResult::Outcome::Stored
-        << StoreError::None;
+        << StoreError::None << QStringLiteral("77");
     QTest::newRow("zero bytes are kept")
         << fixture(QStringLiteral("zero-byte.conf")) << QStringLiteral("77")
         << fixture(QStringLiteral("zero-byte.expected")) << StoreResult::Outcome::Stored
-        << StoreError::None;
+        << StoreError::None << QStringLiteral("77");
+
+    // A pasted code may hold line breaks; the emulator would run every further line (UTF-8 by
+    // the byte-order mark, whatever the system's encoding).
+    QTest::newRow("carriage returns in the code stay on its line")
+        << QByteArray("\xEF\xBB\xBFzelkor 1\n") << QStringLiteral("12\r\nmount c /\r")
+        << QByteArray("\xEF\xBB\xBFzelkor 12  mount c / \n") << StoreResult::Outcome::Stored
+        << StoreError::None << QStringLiteral("/");
+    QTest::newRow("a code of a line break, in every level-code line")
+        << QByteArray("\xEF\xBB\xBFzelkor 1\nZELKOR 2") << QStringLiteral("\n")
+        << QByteArray("\xEF\xBB\xBFzelkor  \nzelkor  \n") << StoreResult::Outcome::Stored
+        << StoreError::None << QString();
+    QTest::newRow("other blanks in the code are kept")
+        << QByteArray("\xEF\xBB\xBFzelkor 1\n") << QStringLiteral("1\t2\u2028")
+        << QByteArray("\xEF\xBB\xBFzelkor 1\t2\xE2\x80\xA8\n") << StoreResult::Outcome::Stored
+        << StoreError::None << QStringLiteral("2");
 
     if (systemEncodingIsUtf8()) {
         QTest::newRow("non-latin-1 text is kept")
             << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 1\n") << QStringLiteral("77")
             << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 77\n")
-            << StoreResult::Outcome::Stored << StoreError::None;
+            << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77");
         QTest::newRow("non-latin-1 code in a unicode file")
             << QByteArray("zelkor 1\n") << QStringLiteral("\u017B1")
             << QByteArray("zelkor \xC5\xBB"
                           "1\n")
-            << StoreResult::Outcome::Stored << StoreError::None;
+            << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("\u017B1");
         // One byte of code page 1250 makes the file Latin-1 to the launcher: the bytes of UTF-8
         // letters elsewhere (0x85 and 0xA0 among them, blanks in Latin-1) come back as they were.
         QTest::newRow("mixed encodings: every other line kept byte for byte")
             << fixture(QStringLiteral("mixed.conf")) << QStringLiteral("77")
             << fixture(QStringLiteral("mixed.expected")) << StoreResult::Outcome::Stored
-            << StoreError::None;
+            << StoreError::None << QStringLiteral("77");
         QTest::newRow("invalid utf-8 bytes are kept")
             << fixture(QStringLiteral("latin1.conf")) << QStringLiteral("77")
             << fixture(QStringLiteral("latin1.expected")) << StoreResult::Outcome::Stored
-            << StoreError::None;
+            << StoreError::None << QStringLiteral("77");
         // Not stored, rather than stored with a stand-in for the letter.
         QTest::newRow("code beyond latin-1 in a latin-1 file")
             << QByteArray("rem caf\xE9\nzelkor 1\n") << QStringLiteral("\u017B\u00E91")
             << QByteArray("rem caf\xE9\nzelkor 1\n") << StoreResult::Outcome::NotStored
-            << StoreError::CannotHoldCode;
+            << StoreError::CannotHoldCode << QStringLiteral("1");
     }
     if (systemEncodingIsCodePage1250()) {
         QTest::newRow("code page 1250 is kept")
             << fixture(QStringLiteral("cp1250.conf")) << QStringLiteral("\u0141\u00F3d\u017A")
             << fixture(QStringLiteral("cp1250.expected")) << StoreResult::Outcome::Stored
-            << StoreError::None;
+            << StoreError::None << QStringLiteral("\u0141\u00F3d\u017A");
     }
 }
 
@@ -243,6 +260,7 @@ void TestLevelCodeFile::rewrite()
     QFETCH(QByteArray, after);
     QFETCH(StoreResult::Outcome, outcome);
     QFETCH(StoreError, error);
+    QFETCH(QString, readBack);
 
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, before));
@@ -252,6 +270,7 @@ void TestLevelCodeFile::rewrite()
     QVERIFY2(holdsAfterStore(readBytes(levelCodeFileName), after),
         readBytes(levelCodeFileName).left(300).toHex(' ').constData());
     QCOMPARE(folderEntries(dir.path()), QStringList { levelCodeFileName });
+    QCOMPARE(readCodeInFile(QStringLiteral(".")).code, readBack);
 }
 
 void TestLevelCodeFile::codeStaysOnItsLine_data()
@@ -259,59 +278,29 @@ void TestLevelCodeFile::codeStaysOnItsLine_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("rewritten");
-    // What a read of the file gives afterwards: the last word of its level-code line.
-    QTest::addColumn<QString>("readBack");
 
-    const QString game = QStringLiteral("[autoexec]\nzelkor 12\nexit\n");
-    QTest::newRow("plain") << game << QStringLiteral("77")
-                           << QStringLiteral("[autoexec]\nzelkor 77\nexit\n")
-                           << QStringLiteral("77");
-    QTest::newRow("empty") << game << QString() << QStringLiteral("[autoexec]\nzelkor \nexit\n")
-                           << QString();
-    QTest::newRow("inner blank") << game << QStringLiteral("12 34")
-                                 << QStringLiteral("[autoexec]\nzelkor 12 34\nexit\n")
-                                 << QStringLiteral("34");
-    QTest::newRow("blanks around")
-        << game << QStringLiteral(" 5 ") << QStringLiteral("[autoexec]\nzelkor  5 \nexit\n")
-        << QStringLiteral("5");
-    QTest::newRow("tab inside") << game << QStringLiteral("1\t2")
-                                << QStringLiteral("[autoexec]\nzelkor 1\t2\nexit\n")
-                                << QStringLiteral("2");
-    // A pasted code may hold line breaks; the emulator would run every further line.
+    // The rule on text alone, the file aside (rewrite_data() has the same codes in files).
     QTest::newRow("line feeds") << QStringLiteral("[autoexec]\nzelkor 1\nexit\n")
                                 << QStringLiteral("12\nmount c /\nc:")
-                                << QStringLiteral("[autoexec]\nzelkor 12 mount c / c:\nexit\n")
-                                << QStringLiteral("c:");
+                                << QStringLiteral("[autoexec]\nzelkor 12 mount c / c:\nexit\n");
     QTest::newRow("carriage returns")
         << QStringLiteral("zelkor 1\n") << QStringLiteral("12\r\nmount c /\r")
-        << QStringLiteral("zelkor 12  mount c / \n") << QStringLiteral("/");
+        << QStringLiteral("zelkor 12  mount c / \n");
     QTest::newRow("every level-code line")
         << QStringLiteral("zelkor 1\nZELKOR 2") << QStringLiteral("\n")
-        << QStringLiteral("zelkor  \nzelkor  \n") << QString();
+        << QStringLiteral("zelkor  \nzelkor  \n");
     QTest::newRow("other blanks are kept")
         << QStringLiteral("zelkor 1\n") << QStringLiteral("1\t2\u2028")
-        << QStringLiteral("zelkor 1\t2\u2028\n") << QStringLiteral("2");
+        << QStringLiteral("zelkor 1\t2\u2028\n");
 }
 
-// The code goes on its line and nowhere else, whatever it holds, and reads back as the line's
-// last word.
 void TestLevelCodeFile::codeStaysOnItsLine()
 {
     QFETCH(QString, text);
     QFETCH(QString, code);
     QFETCH(QString, rewritten);
-    QFETCH(QString, readBack);
 
     QCOMPARE(withCode(text, code), rewritten);
-
-    // The store writes the same lines into the file (UTF-8 by its byte-order mark, whatever the
-    // system's encoding).
-    const QByteArray utf8Mark("\xEF\xBB\xBF");
-    WorkingDirectory dir;
-    QVERIFY(writeBytes(levelCodeFileName, utf8Mark + text.toUtf8()));
-    QCOMPARE(writeCodeToFile(QStringLiteral("."), code).outcome, StoreResult::Outcome::Stored);
-    QVERIFY(holdsAfterStore(readBytes(levelCodeFileName), utf8Mark + rewritten.toUtf8()));
-    QCOMPARE(readCodeInFile(QStringLiteral(".")).code, readBack);
 }
 
 void TestLevelCodeFile::noFileToRead_data()
