@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSet>
 #include <QtTest>
 
 #include <functional>
@@ -219,6 +220,7 @@ class TestStoreCommand : public QObject
 private slots:
     void everyReasonHasItsOwnRow_data();
     void everyReasonHasItsOwnRow();
+    void everyReasonIsDocumented();
     void store_data();
     void store();
 #ifdef Q_OS_WIN
@@ -287,6 +289,22 @@ void TestStoreCommand::everyReasonHasItsOwnRow()
     const StoreResult result { StoreResult::Outcome::NotStored, reason, QString() };
     QCOMPARE(exitStatusFor(result), status);
     QCOMPARE(storeResultOf(status).error, reason);
+}
+
+// Every reason there is (up to StoreError::Count, the last) has one of the documented statuses,
+// and a status of its own: a reason added without a documented status fails here.
+void TestStoreCommand::everyReasonIsDocumented()
+{
+    const QSet<int> documented { 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+    for (int value = 0; value < int(StoreError::Count); ++value) {
+        const auto reason = StoreError(value);
+        // No failure, and the player's own close of the window, which nobody is told of.
+        if (reason == StoreError::None || reason == StoreError::Abandoned)
+            continue;
+        const StoreReason row = storeReason(reason);
+        QVERIFY2(documented.contains(row.exitStatus), row.name);
+        QCOMPARE(storeReasonOf(row.exitStatus), reason);
+    }
 }
 
 void TestStoreCommand::store_data()
