@@ -7,7 +7,6 @@
 #include "storereasons.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -99,9 +98,8 @@ GameStore::Step GameStore::afterFile()
 // without the offer, which would meet the same outcome.
 GameStore::Step GameStore::asAdministrator()
 {
-    // The folder as the administrator's process must find it, whatever its own is.
-    const AdministratorRun run
-        = runAsAdministrator(storeCommandArguments(QDir(folder).absolutePath(), code));
+    AdministratorRun run;
+    const StoreResult result = storeAsAdministrator(folder, code, &run);
     if (!goOn())
         return {};
     if (run.outcome == AdministratorRun::Outcome::Declined)
@@ -112,7 +110,7 @@ GameStore::Step GameStore::asAdministrator()
         // The administrator's run tells its outcome by its status alone: the code the file
         // holds is still the one read here.
         const QString codeInFile = stored.codeInFile;
-        stored = storeResultOf(run.exitStatus);
+        stored = result;
         stored.codeInFile = codeInFile;
         why = words("With an administrator's rights: %1").arg(whyNotStored(stored));
         break;

@@ -1,9 +1,12 @@
 #include "storecommand.h"
 
+#include "elevation.h"
 #include "errorline.h"
 #include "levelcodefile.h"
 #include "pathtext.h"
 #include "storereasons.h"
+
+#include <QDir>
 
 const QString storeCommandOption = QStringLiteral("--store-level-code");
 
@@ -65,4 +68,13 @@ StoreResult storeResultOf(int exitStatus)
     if (exitStatus == 0)
         return { StoreResult::Outcome::Stored, StoreError::None, QString() };
     return { StoreResult::Outcome::NotStored, storeReasonOf(exitStatus), QString() };
+}
+
+StoreResult storeAsAdministrator(const QString &folder, const QString &code, AdministratorRun *run)
+{
+    // The folder as the administrator's process must find it, whatever its own is.
+    *run = runAsAdministrator(storeCommandArguments(QDir(folder).absolutePath(), code));
+    if (run->outcome == AdministratorRun::Outcome::Finished)
+        return storeResultOf(run->exitStatus);
+    return { StoreResult::Outcome::NotStored, StoreError::Other, QString() };
 }

@@ -3,6 +3,7 @@
 
 #include <QStringList>
 
+struct AdministratorRun;
 struct StoreResult;
 
 // The launcher's one mode without a window:
@@ -26,5 +27,10 @@ int runStoreCommand(const QStringList &arguments, bool allText = true);
 int exitStatusFor(const StoreResult &result);
 // How a store went, by the exit status of the mode that made it; codeInFile is left null.
 StoreResult storeResultOf(int exitStatus);
+
+// The store of code in folder's level-code file made by this mode, run with an administrator's
+// rights (runAsAdministrator(), elevation.h) and waited for: *run tells how the run went, and
+// where it finished, the result is the store it made (by its exit status).
+StoreResult storeAsAdministrator(const QString &folder, const QString &code, AdministratorRun *run);
 
 #endif // STORECOMMAND_H
