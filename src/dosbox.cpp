@@ -35,8 +35,8 @@ QString levelCodeFolder(const Installation &installation)
 {
     if (!installation.hasGamePath)
         return QStringLiteral(".");
-    const QString from = installation.hasDosboxFolder ? installation.dosboxFolder : QString();
-    return QDir(from).absoluteFilePath(installation.gamePath);
+    // An emulator folder that is not recorded is empty: the launcher's own.
+    return QDir(installation.dosboxFolder).absoluteFilePath(installation.gamePath);
 }
 
 ReadsVirtualStore dosboxReadsVirtualStore(const Installation &installation)

@@ -47,6 +47,16 @@ GameStore::Step stepTo(GameStore::Step::Next next)
 
 } // namespace
 
+CodeRead readCodeTheGameGets(const Installation &installation, const QString &folder)
+{
+    const CodeRead copy = readCodeInCopy(folder);
+    if (copy.error == StoreError::NotFound
+        || dosboxReadsVirtualStore(installation) == ReadsVirtualStore::No) {
+        return readCodeInFile(folder);
+    }
+    return copy;
+}
+
 GameStore::GameStore(const Installation &installation, const QString &folder, const QString &code,
     std::function<bool()> goOn)
     : installation(installation)

@@ -70,4 +70,9 @@ private:
     bool askedAboutCopy = false;
 };
 
+// The code the game reads from the level-code file of folder: the player's VirtualStore copy's
+// where there is one and the installation's DOSBox may read it, else the file's. DOSBox is
+// examined only where there is a copy.
+CodeRead readCodeTheGameGets(const Installation &installation, const QString &folder);
+
 #endif // GAMESTORE_H

@@ -319,11 +319,3 @@ StoreResult writeCodeToCopy(const QString &folder, const QString &code)
         return { StoreResult::Outcome::NotStored, StoreError::NotFound, QString() };
     return writeCodeToFile(copyFolder, code);
 }
-
-CodeRead readCodeForGame(const QString &folder, ReadsVirtualStore reads)
-{
-    if (reads == ReadsVirtualStore::No)
-        return readCodeInFile(folder);
-    const CodeRead copy = readCodeInCopy(folder);
-    return copy.error == StoreError::NotFound ? readCodeInFile(folder) : copy;
-}

@@ -2,7 +2,6 @@
 #define LEVELCODEFILE_H
 
 #include "fileaccess.h"
-#include "virtualstore.h"
 
 #include <QString>
 
@@ -72,9 +71,6 @@ StoreResult writeCodeToFile(
 QString levelCodeCopyPath(const QString &folder);
 CodeRead readCodeInCopy(const QString &folder);
 StoreResult writeCodeToCopy(const QString &folder, const QString &code);
-// The code the game reads from folder: the player's copy's where there is one and DOSBox may read
-// it (reads is not ReadsVirtualStore::No), else the file's.
-CodeRead readCodeForGame(const QString &folder, ReadsVirtualStore reads);
 
 // Which characters of a file's text are blanks: all that Qt takes for blanks, or only ASCII ones
 // where the text stands for bytes of no encoding (read as Latin-1, textencoding.h), in which

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
@@ -62,7 +61,7 @@ Widget::Widget(QWidget *parent)
     const Installation installation = readInstallation();
     const bool gameFolderRecorded = installation.hasGamePath;
     gameFolder = levelCodeFolder(installation);
-    const CodeRead stored = readCodeForGame(gameFolder, dosboxReadsVirtualStore(installation));
+    const CodeRead stored = readCodeTheGameGets(installation, gameFolder);
     keepsCodeInFile = stored.tooLongToShow;
     // One character more than a code may have, so that a longer paste reaches the validator,
     // which refuses it whole, rather than being cut to fit.

@@ -109,9 +109,7 @@ int main(int argc, char *argv[])
     }
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("write")) {
         const StoreResult result = writeCodeToFile(QStringLiteral("."), arguments.at(2));
-        QTextStream(stdout) << outcomeName(result.outcome) << ": "
-                            << (result.error == StoreError::None ? "none"
-                                                                 : storeReason(result.error).name)
+        QTextStream(stdout) << outcomeName(result.outcome) << ": " << storeReason(result.error).name
                             << '\n';
         return 0;
     }
