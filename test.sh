@@ -1,92 +1,175 @@
 #!/usr/bin/env bash
 # Builds the launcher and its tests and runs every test; fails on any failure:
-#   - against Qt 6 and against Qt 5.15,
-#   - with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   - the Windows program, cross-built with MinGW (building Qt for Windows once, about 17
-#     minutes), under Wine, also with the real DOSBox for Windows (built once, about 5 minutes),
+#   - against Qt 6 and against Qt 5.15, and with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   - the Windows program, cross-built with MinGW, under Wine, also with the real DOSBox for
+#     Windows (Qt and DOSBox for Windows are built once, into ~/.cache),
+#   - the sources again in a folder that only its owner may enter (the same .exe, byte for byte),
 #   - and the level-code file's fuzzer for about a minute (FUZZ_SECONDS).
+# Two lanes run side by side: the Windows one (Qt for Windows, the program, its tests under
+# Wine) and the Linux one (the three builds and their suites, the fuzzer, DOSBox for Windows).
+# Most of a suite's time is spent waiting on kills, sleeps, fsync or Wine, which leaves a core to
+# the other lane. The script ends with the wall time of each phase; build/logs/ keeps the logs.
 # Every tool the tests use is installed first, so a test that skips for want of one fails here.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$project_dir/scripts/common.sh"
 
-ensure_packages "${build_packages[@]}" qtbase5-dev clang-format xvfb xdotool x11-utils python3 \
-    icoutils binutils-mingw-w64-x86-64 desktop-file-utils imagemagick dosbox util-linux \
-    clang libclang-rt-dev g++-mingw-w64-x86-64-posix wine wine64 xclip acl attr inotify-tools \
-    nasm procps ntfs-3g
+logs=$project_dir/build/logs
+mkdir -p "$logs"
+timings=$logs/timings
+: >"$timings"
+private=$(mktemp -d)
+windows_lane_pid=
+
+# timed NAME COMMAND...: runs the command and notes its wall time under NAME.
+timed() {
+    local name=$1 started=$SECONDS
+    shift
+    printf 'start\t%s\n' "$name" >>"$timings"
+    "$@"
+    printf 'end\t%s\t%d\n' "$name" "$((SECONDS - started))" >>"$timings"
+}
+
+# The phases in the order they started, with their wall times; a phase that did not end (it
+# failed, or the run was stopped) is marked so.
+print_timings() {
+    echo
+    echo "Phase                                          Wall time"
+    awk -F '\t' '$1 == "start" { order[++n] = $2 } $1 == "end" { took[$2] = $3 }
+        END { for (i = 1; i <= n; i++) {
+                  name = order[i]
+                  if (name in took)
+                      printf "%-46s %4d:%02d\n", name, took[name] / 60, took[name] % 60
+                  else
+                      printf "%-46s did not end\n", name } }' "$timings"
+    echo "Whole run: $((SECONDS / 60)):$(printf '%02d' $((SECONDS % 60)))"
+}
+
+# stop_tree PID: ends a process and everything it started, parents first, so that make removes
+# what it was making rather than keep it half made.
+stop_tree() {
+    local pids=("$1") i=0
+    while [ "$i" -lt "${#pids[@]}" ]; do
+        pids+=($(pgrep -P "${pids[$i]}" 2>/dev/null || true))
+        i=$((i + 1))
+    done
+    kill "${pids[@]}" 2>/dev/null || true
+}
+
+finish() {
+    local status=$?
+    if [ -n "$windows_lane_pid" ] && kill -0 "$windows_lane_pid" 2>/dev/null; then
+        # The one-time Qt build takes up where it stopped, on the next run.
+        stop_tree "$windows_lane_pid"
+        wait "$windows_lane_pid" 2>/dev/null || true
+        echo "The Windows lane was stopped; its log is $logs/windows.log." >&2
+    fi
+    rm -rf "$private"
+    print_timings
+    exit "$status"
+}
+trap finish EXIT
+
+timed "packages" ensure_packages "${build_packages[@]}" qtbase5-dev clang-format xvfb xdotool \
+    x11-utils python3 icoutils binutils-mingw-w64-x86-64 desktop-file-utils imagemagick dosbox \
+    util-linux clang libclang-rt-dev g++-mingw-w64-x86-64-posix wine wine64 xclip acl attr \
+    inotify-tools nasm procps ntfs-3g dpkg-dev make perl xz-utils patch
+# The one-time builds fetch Debian's sources; the deb-src entry is added here, before the two
+# lanes could each try it at once.
+if ! "$project_dir/scripts/build-qt-windows.sh" --built >/dev/null \
+    || ! "$project_dir/scripts/build-dosbox-windows.sh" --built >/dev/null; then
+    timed "source entries" add_source_entries
+fi
 
 # Tests that read the system encoding expect UTF-8.
 export LC_ALL=C.UTF-8
 
-# run_ctest BUILD_DIR: runs the build's tests; none may fail or be skipped.
+# run_ctest BUILD_DIR [CTEST_OPTION ...]: runs the build's tests (those the options select);
+# none may fail or be skipped.
 run_ctest() {
-    local log=$1/ctest.log
-    (cd "$1" && ctest --output-on-failure --timeout 600) 2>&1 | tee "$log"
+    local dir=$1
+    shift
+    local log
+    log=$dir/ctest-$(date +%s%N).log
+    (cd "$dir" && ctest --output-on-failure --timeout 600 "$@") 2>&1 | tee "$log"
     if grep -qE '\*\*\*Skipped|tests did not run' "$log"; then
         echo "Tests were skipped, though this script installs everything they need." >&2
         exit 1
     fi
 }
 
-run_suite() {
-    local dir=$1
-    shift
-    echo "== $(basename "$dir")"
-    configure_and_build "$dir" -DLAUNCHER_WARNINGS_AS_ERRORS=ON "$@"
-    run_ctest "$dir"
+# suite NAME BUILD_DIR CTEST_OPTIONS CMAKE_OPTION...: one Linux configuration, built and tested;
+# CTEST_OPTIONS, one word, selects its tests.
+suite() {
+    local name=$1 dir=$2 selection=$3
+    shift 3
+    echo "== $name"
+    timed "$name: build" configure_and_build "$dir" -DLAUNCHER_WARNINGS_AS_ERRORS=ON "$@"
+    # shellcheck disable=SC2086 # the selection is one or two words
+    timed "$name: tests" run_ctest "$dir" $selection
 }
 
-run_suite "$project_dir/build/qt6" -DCMAKE_BUILD_TYPE=Debug
-run_suite "$project_dir/build/qt5" -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_USE_QT5=ON
+dosbox_windows=$("$project_dir/scripts/build-dosbox-windows.sh" --folder)
+windows_options=(-DBUILD_TESTING=ON -DLAUNCHER_WARNINGS_AS_ERRORS=ON
+    -DLAUNCHER_WINDOWS_DOSBOX="$dosbox_windows/DOSBox.exe")
+
+# The sources, as they are, in a folder that only its owner may enter (as mktemp -d makes it, and
+# many systems a home folder): the Windows program built there must be the same, byte for byte,
+# and the tests that run a step as another account must pass there too.
+again=$private/clone
+mkdir "$again"
+(cd "$project_dir" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$again"
+
+# The Windows lane: everything but the test with the real DOSBox, which the Linux lane builds.
+windows_lane() {
+    timed "Qt for Windows (once)" "$project_dir/scripts/build-qt-windows.sh" >/dev/null
+    echo "== windows"
+    timed "windows: build" "$project_dir/scripts/build-windows.sh" "${windows_options[@]}"
+    timed "windows: tests" run_ctest "$project_dir/build/windows" -E '^wine_dosbox$'
+
+    echo "== windows, from a private folder"
+    # The program alone is compared, and the administrator's test run: only it needs the folder.
+    timed "private folder: windows build" env WINDOWS_BUILD_DIR="$again/build/windows" \
+        "$again/scripts/build-windows.sh" "${windows_options[@]}" --target vorrisk-launcher \
+        levelcodetool dosbox-standin run-limited >"$logs/private-windows-build.log" 2>&1 \
+        || { tail -n 40 "$logs/private-windows-build.log"; exit 1; }
+    local first second
+    first=$(sha256sum <"$project_dir/build/windows/vorrisk-launcher.exe")
+    second=$(sha256sum <"$again/build/windows/vorrisk-launcher.exe")
+    if [ "$first" != "$second" ]; then
+        echo "Two builds of the same sources give different programs: $first, $second" >&2
+        exit 1
+    fi
+    echo "reproducible: 1 passed, 0 failed (SHA-256 ${first%% *})"
+    timed "private folder: windows tests" run_ctest "$again/build/windows" -R '^wine_administrator$'
+}
+windows_lane >"$logs/windows.log" 2>&1 &
+windows_lane_pid=$!
+echo "The Windows lane runs beside this one; its log is $logs/windows.log."
+
+suite qt6 "$project_dir/build/qt6" "" -DCMAKE_BUILD_TYPE=Debug
+suite qt5 "$project_dir/build/qt5" "-LE once" -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_USE_QT5=ON
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$project_dir/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
-run_suite "$project_dir/build/asan" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=$sanitizers" \
-    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-
-echo "== windows"
-dosbox_windows=$("$project_dir/scripts/build-dosbox-windows.sh" | tail -n 1)
-"$project_dir/scripts/build-windows.sh" -DBUILD_TESTING=ON -DLAUNCHER_WARNINGS_AS_ERRORS=ON \
-    -DLAUNCHER_WINDOWS_DOSBOX="$dosbox_windows/DOSBox.exe"
-run_ctest "$project_dir/build/windows"
-
-echo "== from a private folder"
-# The sources, as they are, in a folder that only its owner may enter (as mktemp -d makes it, and
-# many systems a home folder), built there: the Windows program must be the same, byte for byte,
-# and the suites that run a step as another account must pass there too.
-private=$(mktemp -d)
-again=$private/clone
-mkdir "$again"
-(cd "$project_dir" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$again"
-WINDOWS_BUILD_DIR="$again/build/windows" "$again/scripts/build-windows.sh" -DBUILD_TESTING=ON \
-    -DLAUNCHER_WARNINGS_AS_ERRORS=ON -DLAUNCHER_WINDOWS_DOSBOX="$dosbox_windows/DOSBox.exe" \
-    >"$private/build.log" 2>&1 || { tail -n 40 "$private/build.log"; exit 1; }
-first=$(sha256sum <"$project_dir/build/windows/vorrisk-launcher.exe")
-second=$(sha256sum <"$again/build/windows/vorrisk-launcher.exe")
-if [ "$first" != "$second" ]; then
-    echo "Two builds of the same sources give different programs: $first, $second" >&2
-    exit 1
-fi
-echo "reproducible: 1 passed, 0 failed (SHA-256 ${first%% *})"
-(
-    cmake -S "$again" -B "$again/build/qt6" -DCMAKE_BUILD_TYPE=Debug >"$private/build.log" 2>&1
-    cmake --build "$again/build/qt6" --parallel "$(nproc 2>/dev/null || echo 2)" --target \
-        vorrisk-launcher levelcodetool tst_launch tst_reliability tst_levelcodefile \
-        tst_storecommand >>"$private/build.log" 2>&1 || { tail -n 40 "$private/build.log"; exit 1; }
-)
-(cd "$again/build/qt6" && ctest --output-on-failure --timeout 600 \
-    -R '^(tst_launch|tst_reliability|tst_levelcodefile|tst_storecommand)$')
-(cd "$again/build/windows" && ctest --output-on-failure --timeout 600 -R '^wine_administrator$')
-rm -rf "$private"
+suite asan "$project_dir/build/asan" "-LE once|end-to-end" -DCMAKE_BUILD_TYPE=Debug \
+    "-DCMAKE_CXX_FLAGS=$sanitizers" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 echo "== fuzz"
-if echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' \
-    | clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
-    fuzz_dir=$project_dir/build/fuzz
+fuzz() {
+    if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' \
+        | clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
+        echo "clang's libFuzzer runtime is not available, though this script installs it" \
+            "(Debian: libclang-rt-dev)." >&2
+        exit 1
+    fi
+    local fuzz_dir=$project_dir/build/fuzz
     CC=clang CXX=clang++ configure_and_build "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DLAUNCHER_FUZZ=ON -DBUILD_TESTING=OFF
+        -DLAUNCHER_FUZZ=ON -DBUILD_TESTING=OFF >"$logs/fuzz-build.log" 2>&1 \
+        || { tail -n 40 "$logs/fuzz-build.log"; exit 1; }
     mkdir -p "$fuzz_dir/corpus"
     if ! "$fuzz_dir/tests/fuzz/fuzz_levelcodefile" -max_total_time="${FUZZ_SECONDS:-60}" \
         -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$fuzz_dir/" \
@@ -98,8 +181,32 @@ if echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { re
     fi
     grep -E '^Done|number_of_executed_units' "$fuzz_dir/fuzz.log"
     echo "fuzz: 1 passed, 0 failed"
-else
-    echo "clang's libFuzzer runtime is not available, though this script installs it" \
-        "(Debian: libclang-rt-dev)." >&2
-    exit 1
+}
+timed "fuzzer" fuzz
+
+echo "== qt6, from a private folder"
+private_suites() {
+    cmake -S "$again" -B "$again/build/qt6" -DCMAKE_BUILD_TYPE=Debug >"$logs/private-qt6.log" 2>&1
+    cmake --build "$again/build/qt6" --parallel "$(nproc 2>/dev/null || echo 2)" --target \
+        vorrisk-launcher levelcodetool tst_launch tst_reliability tst_levelcodefile \
+        tst_storecommand >>"$logs/private-qt6.log" 2>&1 \
+        || { tail -n 40 "$logs/private-qt6.log"; exit 1; }
+    run_ctest "$again/build/qt6" -R '^(tst_launch|tst_reliability|tst_levelcodefile|tst_storecommand)$'
+}
+timed "private folder: qt6 build and tests" private_suites
+
+echo "== DOSBox for Windows"
+timed "DOSBox for Windows (once)" "$project_dir/scripts/build-dosbox-windows.sh" >/dev/null
+
+echo "== waiting for the Windows lane"
+status=0
+wait "$windows_lane_pid" || status=$?
+windows_lane_pid=
+cat "$logs/windows.log"
+if [ "$status" -ne 0 ]; then
+    echo "The Windows lane failed (status $status); its log is above." >&2
+    exit "$status"
 fi
+
+echo "== windows, the real DOSBox"
+timed "windows: the real DOSBox" run_ctest "$project_dir/build/windows" -R '^wine_dosbox$'

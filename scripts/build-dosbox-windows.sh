@@ -4,7 +4,9 @@
 # DOSBox from the upstream tarball of Debian's dosbox package, with Debian's MinGW-w64 cross
 # compilers (posix thread model). Prints the folder that holds DOSBox.exe as its last line.
 #
-#   scripts/build-dosbox-windows.sh
+#   scripts/build-dosbox-windows.sh            builds it, unless it is built already
+#   scripts/build-dosbox-windows.sh --built    succeeds only if it is built already
+#   scripts/build-dosbox-windows.sh --folder   prints the folder alone, built or not
 #
 # DOSBox (GPL) and SDL 1.2 (LGPL) are a test tool only: the launcher never ships them. Building
 # takes about 5 minutes on two cores; a finished build is reused.
@@ -16,10 +18,17 @@ cache_dir=${XDG_CACHE_HOME:-$HOME/.cache}/vorrisk-launcher
 prefix=$cache_dir/dosbox-0.74-3-mingw64
 stamp=$prefix/.vorrisk-launcher-complete
 
+if [ "${1:-}" = --folder ]; then
+    echo "$prefix"
+    exit 0
+fi
 if [ -f "$stamp" ]; then
     echo "DOSBox for Windows is already built ($(cat "$stamp"))." >&2
     echo "$prefix"
     exit 0
+fi
+if [ "${1:-}" = --built ]; then
+    exit 1
 fi
 
 ensure_packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev make patch

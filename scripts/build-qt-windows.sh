@@ -3,10 +3,12 @@
 # package with Debian's MinGW-w64 cross compilers (posix thread model), once, into a cache
 # outside the work tree. Prints the installation prefix as its last line.
 #
-#   scripts/build-qt-windows.sh
+#   scripts/build-qt-windows.sh            builds it, unless it is built already
+#   scripts/build-qt-windows.sh --built    succeeds only if it is built already
 #
-# QT_WINDOWS_PREFIX overrides where it is installed. Building takes about 15-20 minutes on two
-# cores; a finished installation is reused.
+# QT_WINDOWS_PREFIX overrides where it is installed. Building takes about 15 minutes on two
+# cores. A finished installation is reused while its configuration stays the same; a build that
+# was stopped goes on where it stopped.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$project_dir/scripts/common.sh"
@@ -14,53 +16,79 @@ project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache_dir=${XDG_CACHE_HOME:-$HOME/.cache}/vorrisk-launcher
 prefix=${QT_WINDOWS_PREFIX:-$cache_dir/qt-5.15-mingw64}
 stamp=$prefix/.vorrisk-launcher-complete
+work=$cache_dir/qt-windows-build
 
-if [ -f "$stamp" ]; then
-    echo "Qt for Windows is already built ($(cat "$stamp"))." >&2
+# Only the modules that the launcher and its tests link are built: core, gui, widgets and
+# testlib, with the Windows platform plugin and the Vista style. Network, SQL, XML, concurrent
+# and print support are left out whole: nothing that is built uses their code. The features
+# inside the modules that are built stay as Qt sets them, so the program behaves as with a full
+# build. Precompiled headers stay on, as Qt's MinGW mkspec has them.
+configure_options=(-xplatform win32-g++ -opensource -confirm-license -release -static
+    -static-runtime -optimize-size -nomake examples -nomake tests -no-opengl -no-dbus -no-icu
+    -no-openssl -no-freetype -no-fontconfig -no-libjpeg -qt-zlib -qt-libpng -qt-pcre
+    -qt-harfbuzz -no-feature-tabletevent -no-feature-network -no-feature-sql -no-feature-xml
+    -no-feature-concurrent -no-feature-printer)
+# How the installation is built; another configuration is built anew.
+build_key="${configure_options[*]}"
+
+if [ -f "$stamp" ] && [ "$(sed -n 2p "$stamp")" = "$build_key" ]; then
+    echo "Qt for Windows is already built ($(sed -n 1p "$stamp"))." >&2
     echo "$prefix"
     exit 0
+fi
+if [ "${1:-}" = --built ]; then
+    exit 1
 fi
 
 ensure_packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev make perl \
     python3 xz-utils
+jobs=$(nproc 2>/dev/null || echo 2)
 
-add_source_entries
+# A build of the same configuration that was stopped is taken up again; anything else starts
+# from the sources.
+if [ "$(cat "$work/build/configured" 2>/dev/null)" != "$build_key" ]; then
+    add_source_entries
+    rm -rf "$work"
+    mkdir -p "$work"
+    cd "$work"
 
-work=$cache_dir/qt-windows-build
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
+    echo "Fetching Debian's qtbase source package" >&2
+    apt-get source -q qtbase-opensource-src >source.log 2>&1 || {
+        cat source.log >&2
+        exit 1
+    }
+    source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qtbase-opensource-src-*' \
+        | head -n 1)
 
-echo "Fetching Debian's qtbase source package" >&2
-apt-get source -q qtbase-opensource-src >source.log 2>&1 || {
-    cat source.log >&2
-    exit 1
-}
-source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qtbase-opensource-src-*' | head -n 1)
+    # The posix thread-model compilers under the names that Qt's win32-g++ mkspec expects.
+    tools=$work/tools
+    link_mingw_posix_tools "$tools"
+
+    mkdir -p "$work/build"
+    cd "$work/build"
+    echo "Configuring Qt ($(basename "$(ls "$work"/*.dsc)" .dsc)) for x86_64-w64-mingw32" \
+        "into $prefix" >&2
+    # A prefix of the cache's own is emptied of an earlier configuration's files; a prefix given
+    # by name is only written over.
+    rm -f "$stamp"
+    [ -n "${QT_WINDOWS_PREFIX:-}" ] || rm -rf "$prefix"
+    # MAKEFLAGS: configure builds qmake with make, on every core.
+    MAKEFLAGS=-j$jobs "$source_dir/configure" -prefix "$prefix" \
+        -device-option CROSS_COMPILE="$tools/x86_64-w64-mingw32-" "${configure_options[@]}" \
+        >configure.log 2>&1 || {
+        tail -n 60 configure.log >&2
+        exit 1
+    }
+    echo "$build_key" >configured
+else
+    echo "Taking up the stopped build of Qt for Windows in $work" >&2
+fi
+cd "$work/build"
 version=$(basename "$(ls "$work"/*.dsc)" .dsc)
 
-# The posix thread-model compilers under the names that Qt's win32-g++ mkspec expects.
-tools=$work/tools
-link_mingw_posix_tools "$tools"
-
-mkdir -p "$work/build"
-cd "$work/build"
-echo "Configuring Qt ($version) for x86_64-w64-mingw32 into $prefix" >&2
-"$source_dir/configure" -prefix "$prefix" -xplatform win32-g++ \
-    -device-option CROSS_COMPILE="$tools/x86_64-w64-mingw32-" \
-    -opensource -confirm-license -release -static -static-runtime -optimize-size \
-    -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-openssl -no-sql-sqlite \
-    -no-sql-odbc -no-sql-psql -no-sql-mysql -no-freetype -no-fontconfig -no-libjpeg \
-    -qt-zlib -qt-libpng -qt-pcre -qt-harfbuzz -no-feature-tabletevent -no-pch \
-    >configure.log 2>&1 || {
-    tail -n 60 configure.log >&2
-    exit 1
-}
-
-jobs=$(nproc 2>/dev/null || echo 2)
 started=$(date +%s)
-echo "Building Qt with $jobs jobs (about 15-20 minutes); the log is $work/build/make.log" >&2
-make -j"$jobs" >make.log 2>&1 &
+echo "Building Qt with $jobs jobs (about 15 minutes); the log is $work/build/make.log" >&2
+make -j"$jobs" >>make.log 2>&1 &
 make_pid=$!
 while kill -0 "$make_pid" 2>/dev/null; do
     sleep 60
@@ -75,7 +103,7 @@ make install >install.log 2>&1 || {
     tail -n 40 install.log >&2
     exit 1
 }
-echo "$version" >"$stamp"
+printf '%s\n%s\n' "$version" "$build_key" >"$stamp"
 echo "Qt for Windows built in $(($(date +%s) - started)) s." >&2
 cd "$cache_dir"
 rm -rf "$work"
