@@ -4,6 +4,7 @@
 #include "installationsettings.h"
 #include "levelcodefile.h"
 #include "pathtext.h"
+#include "storereasons.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,7 +60,7 @@ QString notStarted(const QString &program, const QString &why)
     return words("DOSBox could not be started from\n%1.\n\n%2").arg(quotedPath(program), why);
 }
 
-// Why the emulator's folder could not be entered.
+// Why the emulator's folder cannot be entered, as far as can be told without entering it.
 QString whyNotEntered(const QString &folder)
 {
     const QFileInfo info(folder);
@@ -67,74 +68,107 @@ QString whyNotEntered(const QString &folder)
         return words("The folder\n%1\ndoes not exist.").arg(quotedFullPath(folder));
     if (!info.isDir())
         return words("%1\nis not a folder.").arg(quotedFullPath(folder));
-    return words("The folder\n%1\ncannot be entered.").arg(quotedFullPath(folder));
-}
-
-// The configuration files that DOSBox is given, as it will be given them: from its own folder,
-// which is the current one.
-QStringList configurationFiles(const QStringList &arguments)
-{
-    QStringList files;
-    for (int i = 0; i + 1 < arguments.size(); ++i) {
-        if (arguments.at(i) == QLatin1String("-conf"))
-            files << arguments.at(i + 1);
-    }
-    return files;
-}
-
-// The first of the configuration files that is not a file; empty where all are.
-QString missingConfiguration(const QStringList &files)
-{
-    for (const QString &file : files) {
-        if (!QFileInfo(file).isFile())
-            return file;
-    }
     return QString();
 }
 
-} // namespace
-
-// No search of the system's path may find another program than the one checked.
-QString startDosbox(const Installation &installation, const QString &levelCodeFile)
+// Why a configuration file DOSBox is given cannot serve it, in the words the level-code file's
+// reasons have for the same causes; empty where it can.
+QString whyNotUsable(const QString &file)
 {
-    const QString &gamePath = installation.gamePath;
-    if (!QDir::setCurrent(installation.dosboxFolder)) {
-        return notStarted(
-            dosboxProgram(installation.dosboxFolder), whyNotEntered(installation.dosboxFolder));
-    }
-    const QString program = QFileInfo(dosboxProgram(installation.dosboxFolder)).absoluteFilePath();
-    const QFileInfo file(program);
+    const QFileInfo info(file);
+    if (info.isFile())
+        return QString();
+    const StoreError error = info.exists() ? StoreError::NotRegular : StoreError::NotFound;
+    return words("The game's file\n%1:\n%2").arg(quotedFullPath(file), storeReason(error).words);
+}
+
+// DOSBox as the installation has it, with the checks that decide whether it can start.
+struct DosboxCommand
+{
+    QString program; // by its full path
+    QStringList arguments; // as DOSBox is given them, from its own folder
+    QStringList configurations; // the files they name, by their full paths
+    QString why; // why it cannot start; empty where nothing is known against it
+};
+
+// The command and its checks, with relative paths taken from the emulator's folder, where
+// DOSBox starts, without entering it. No search of the system's path may find another program
+// than the one checked.
+DosboxCommand dosboxCommand(const Installation &installation)
+{
+    const QDir folder(installation.dosboxFolder);
+    DosboxCommand command;
+    command.program = folder.absoluteFilePath(dosboxProgram(installation.dosboxFolder));
     // DOSBox takes its command line in the ANSI code page: a game folder whose name that cannot
-    // hold goes by its short name, or DOSBox would open no configuration file.
+    // hold goes by the short name of its full path, or DOSBox would open no configuration file.
+    const QString &gamePath = installation.gamePath;
+    const QString gameFolder = folder.absoluteFilePath(gamePath);
     QString gamePathForDosbox;
-    const bool named = pathForAnsiProgram(gamePath, &gamePathForDosbox);
-    const QStringList arguments = dosboxArguments(gamePathForDosbox);
-    const QStringList configurations = configurationFiles(arguments);
-    QProcess dosbox;
-    dosbox.setProgram(program);
-    dosbox.setArguments(arguments);
-    QString why;
-    if (!file.exists() && !file.isSymLink())
+    const bool named
+        = (pathForAnsiProgram(gamePath, &gamePathForDosbox) && gamePathForDosbox == gamePath)
+        || pathForAnsiProgram(gameFolder, &gamePathForDosbox);
+    command.arguments = dosboxArguments(gamePathForDosbox);
+    const QStringList &arguments = command.arguments;
+    for (int i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("-conf"))
+            command.configurations << folder.absoluteFilePath(arguments.at(i + 1));
+    }
+
+    const QFileInfo program(command.program);
+    QString &why = command.why;
+    why = whyNotEntered(installation.dosboxFolder);
+    if (!why.isEmpty())
+        return command;
+    if (!program.exists() && !program.isSymLink())
         why = words("There is no such file.");
-    else if (!file.isFile() || !file.isExecutable())
+    else if (!program.isFile() || !program.isExecutable())
         why = words("The file is not a program that can be run.");
-    else if (!QFileInfo(named ? gamePathForDosbox : gamePath).isDir())
-        why = words("The game's folder\n%1\ndoes not exist.").arg(quotedFullPath(gamePath));
+    else if (!QFileInfo(named ? folder.absoluteFilePath(gamePathForDosbox) : gameFolder).isDir())
+        why = words("The game's folder\n%1\ndoes not exist.").arg(quotedFullPath(gameFolder));
     else if (!named)
         why = words("DOSBox cannot open files in the game's folder\n%1:\nits name has characters "
                     "that this system's language for programs without Unicode cannot show, and "
                     "the folder has no short name.")
-                  .arg(quotedFullPath(gamePath));
-    else if (const QString missing = missingConfiguration(configurations); !missing.isEmpty())
-        why = words("The game's file\n%1\ndoes not exist.").arg(quotedFullPath(missing));
+                  .arg(quotedFullPath(gameFolder));
+    for (const QString &file : command.configurations) {
+        if (why.isEmpty())
+            why = whyNotUsable(file);
+    }
+    return command;
+}
+
+} // namespace
+
+QString whyDosboxCannotStart(const Installation &installation)
+{
+    const DosboxCommand command = dosboxCommand(installation);
+    return command.why.isEmpty() ? QString() : notStarted(command.program, command.why);
+}
+
+QString startDosbox(const Installation &installation, const QString &levelCodeFile)
+{
+    // Checked again: the files may have changed while the player was asked.
+    const DosboxCommand command = dosboxCommand(installation);
+    if (!command.why.isEmpty())
+        return notStarted(command.program, command.why);
+    QString why;
+    QProcess dosbox;
+    dosbox.setProgram(command.program);
+    dosbox.setArguments(command.arguments);
+    if (!QDir::setCurrent(installation.dosboxFolder)) {
+        why = words("The folder\n%1\ncannot be entered.")
+                  .arg(quotedFullPath(installation.dosboxFolder));
+    }
     // A stale copy standing where DOSBox looks, or a name that leads elsewhere, would start the
     // game without the code the player was told of.
-    else if (!isSameFile(configurations.constLast(), levelCodeFile))
+    else if (!isSameFile(command.configurations.constLast(), levelCodeFile)) {
         why = words("The level code is in\n%1,\nbut DOSBox would read\n%2,\nwhich is another file.")
-                  .arg(quotedFullPath(levelCodeFile), quotedFullPath(configurations.constLast()));
-    else if (!dosbox.startDetached())
+                  .arg(quotedFullPath(levelCodeFile),
+                      quotedFullPath(command.configurations.constLast()));
+    } else if (!dosbox.startDetached()) {
         why = dosbox.errorString();
-    else
+    } else {
         return QString();
-    return notStarted(program, why);
+    }
+    return notStarted(command.program, why);
 }

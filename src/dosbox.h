@@ -29,12 +29,17 @@ QString levelCodeFolder(const Installation &installation);
 // Whether the installation's DOSBox reads the player's VirtualStore copies (virtualstore.h).
 ReadsVirtualStore dosboxReadsVirtualStore(const Installation &installation);
 
-// Enters the emulator's folder (QDir::setCurrent), as DOSBox starts there, and starts the very
-// program there by its full path, detached, once the game's folder and both configuration files
-// are there as DOSBox will be given them, and the level-code file it is given is levelCodeFile
-// (by its absolute path: the file that holds the code, or that the player was told the game
-// starts with), the same file however each name leads to it. Empty where it started; else what
-// the player is told.
+// Why DOSBox cannot start for the installation, whose values are both recorded, as far as can be
+// known before the click stores the code or asks anything: its folder and program, the game's
+// folder and both configuration files as DOSBox will be given them, regular files. What the
+// player is told; empty where it may start.
+QString whyDosboxCannotStart(const Installation &installation);
+
+// Makes the same checks again, enters the emulator's folder (QDir::setCurrent), as DOSBox starts
+// there, and starts the very program there by its full path, detached, once the level-code file
+// it is given is levelCodeFile (by its absolute path: the file that holds the code, or that the
+// player was told the game starts with), the same file however each name leads to it. Empty
+// where it started; else what the player is told.
 QString startDosbox(const Installation &installation, const QString &levelCodeFile);
 
 // Each system's own part (dosbox_posix.cpp, dosbox_win.cpp): the path by which a program that

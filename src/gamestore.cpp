@@ -67,12 +67,62 @@ GameStore::GameStore(const Installation &installation, const QString &folder, co
 
 GameStore::Step GameStore::start()
 {
+    const Step told = nothingStarts();
     stored = writeCodeToFile(folder, code);
     if (stored.error == StoreError::Abandoned || !goOn())
         return {};
     why = whyNotStored(stored);
+    if (told.next == Step::Next::Tell) {
+        Step step = told;
+        if (installation.missing == Installation::Missing::Nothing && !stored.reachesGame()) {
+            step.text += QLatin1String("\n\n")
+                + words("The level code could not be saved in\n%1\neither: %2")
+                      .arg(quotedFullPath(levelCodeFilePath(folder)), why);
+        }
+        return step;
+    }
     administratorMayHelp = elevationCanHelp();
     return afterFile();
+}
+
+GameStore::Step GameStore::keepFile() const
+{
+    const Step told = nothingStarts();
+    return told.next == Step::Next::Tell ? told : stepTo(Step::Next::Launch);
+}
+
+GameStore::Step GameStore::launch() const
+{
+    const QString why = startDosbox(installation, levelCodeFilePath(folder));
+    if (why.isEmpty())
+        return stepTo(Step::Next::Started);
+    Step step = stepTo(Step::Next::Tell);
+    step.title = words("DOSBox Not Started");
+    step.text = why;
+    return step;
+}
+
+// What the player is told where nothing can start (Step::Next::Tell); Step::Next::Launch where
+// the game may start, as far as can be known before the start.
+GameStore::Step GameStore::nothingStarts() const
+{
+    if (installation.missing == Installation::Missing::Nothing) {
+        const QString why = whyDosboxCannotStart(installation);
+        if (why.isEmpty())
+            return stepTo(Step::Next::Launch);
+        Step step = stepTo(Step::Next::Tell);
+        step.title = words("DOSBox Not Started");
+        step.text = why;
+        return step;
+    }
+    // The titles and the words ("Error1", "Error2", "Vantrel") are the ones players of the game
+    // have always been shown for a broken installation, kept letter for letter so that they and
+    // the game's support recognise them: they are deliberate, not typos.
+    Step step = stepTo(Step::Next::Tell);
+    step.title = installation.missing == Installation::Missing::DosboxFolder ? words("Error1")
+                                                                             : words("Error2");
+    step.text = words("Vantrel installation not found.");
+    return step;
 }
 
 GameStore::Step GameStore::answer(Choice choice)

@@ -8,11 +8,14 @@
 
 #include <functional>
 
-// The store a click on "Launch Game" makes, step by step, and the player's words for each: the
+// What a click on "Launch Game" does, step by step, and the player's words for each. Whether the
+// game can start at all is decided first, from the settings read at the click. Where it can: the
 // code in the game's level-code file; where only the rights to change it are missing, the same
 // store made by this program run as an administrator; then the player's VirtualStore copy
-// (virtualstore.h), where DOSBox may read it. Each step says whether the game may start, or what
-// the player is to be asked, or that the store has ended. The window asks and shows.
+// (virtualstore.h), where DOSBox may read it; then the start. Where nothing can start, the code
+// is stored in the file all the same and the player is told why, with no question: no answer
+// could change what happens. Each step says whether the game may start, what the player is to be
+// asked or told, or that the click has ended. The window asks and shows.
 class GameStore
 {
 public:
@@ -29,8 +32,10 @@ public:
     {
         enum class Next
         {
-            Launch, // the game may start
+            Launch, // the game may start: launch() starts it
             Ask, // the player is to be asked, with what follows
+            Tell, // the player is told that nothing starts (title, text); the window closes
+            Started, // DOSBox runs; the window closes
             Stop // nothing more happens: the player cancelled or closed the window
         };
 
@@ -40,6 +45,8 @@ public:
         QString instead; // what the game gets instead, where it can be told
         bool offerLaunch = false;
         bool offerAdministrator = false;
+        QString title; // what the box that tells is titled
+        QString text; // and what it says
     };
 
     // A store of code in the level-code file of folder (levelCodeFolder()) for the installation
@@ -50,10 +57,15 @@ public:
 
     // Stores the code in the game's file.
     Step start();
+    // Leaves the file as it is: the code in it is the one the game is to get.
+    Step keepFile() const;
     // Goes on after the player's answer to the last Step::Ask.
     Step answer(Choice choice);
+    // Starts the game after Step::Launch.
+    Step launch() const;
 
 private:
+    Step nothingStarts() const;
     Step afterFile();
     Step inCopy();
     Step asAdministrator();

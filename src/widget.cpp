@@ -7,6 +7,7 @@
 #include "levelcodevalidator.h"
 #include "pathtext.h"
 #include "retrywait.h"
+#include "warningbox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,32 +21,10 @@
 
 namespace {
 
-// A path stands on a line of its own in a box's text, opening with a quote mark (pathtext.h).
-// QMessageBox wraps a long text at its blanks, which would part a path that has some ("Program
-// Files") where the box could have held it whole: the text is made at least as wide as its
-// longest path, up to three quarters of the screen, past which it wraps where it must.
-void keepPathsWhole(QMessageBox *box)
-{
-    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-    if (!label)
-        return;
-    const QFontMetrics metrics = label->fontMetrics();
-    int widest = 0;
-    for (const QString &line : box->text().split(QLatin1Char('\n'))) {
-        if (line.startsWith(QChar(0x201C)))
-            widest = qMax(widest, metrics.horizontalAdvance(line));
-    }
-    const QScreen *screen = box->screen();
-    const int room = screen ? screen->availableGeometry().width() * 3 / 4 : widest;
-    label->setMinimumWidth(qMin(widest, room));
-}
-
-// Every box shows its text as it is: names of folders and files are no markup.
 void warn(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    keepPathsWhole(&box);
+    WarningBox box(title, text, parent);
+    box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
 }
@@ -68,11 +47,6 @@ Widget::Widget(QWidget *parent)
     codeEdit.setMaxLength(maxCodeLength + 1);
     auto *validator = new LevelCodeValidator(&codeEdit);
     codeEdit.setValidator(validator);
-    connect(validator, &LevelCodeValidator::tooLong, this, [this] {
-        showTipAboveEntry(
-            tr("A level code has at most %L1 characters: the longer text was not taken.")
-                .arg(maxCodeLength));
-    });
     codeEdit.setText(stored.code);
     const QString noFileHere = tr("No level-code file in this folder");
     const QString noGameFolder = tr("The game's folder is missing");
@@ -96,6 +70,25 @@ Widget::Widget(QWidget *parent)
     layout->addWidget(&codeLabel);
     layout->addWidget(&codeEdit);
     layout->addWidget(&launchButton);
+    // Why a paste or a key was refused stays in view until the player edits the entry again, or
+    // for ten seconds: a tool tip would go with the key that is let go. It is a window of its
+    // own, the window's child after the controls.
+    tip.setParent(this, Qt::ToolTip);
+    tip.setForegroundRole(QPalette::ToolTipText);
+    tip.setBackgroundRole(QPalette::ToolTipBase);
+    tip.setPalette(QToolTip::palette());
+    tip.setFont(QToolTip::font());
+    tip.setAutoFillBackground(true);
+    tip.setFrameStyle(QFrame::Box | QFrame::Plain);
+    tip.setMargin(style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth) + 2);
+    tipTimer.setSingleShot(true);
+    tipTimer.setInterval(10000);
+    connect(&tipTimer, &QTimer::timeout, &tip, &QWidget::hide);
+    connect(&codeEdit, &QLineEdit::textEdited, &tip, &QWidget::hide);
+    connect(validator, &LevelCodeValidator::tooLong, this, [this] {
+        showTip(tr("A level code has at most %L1 characters: the longer text was not taken.")
+                    .arg(maxCodeLength));
+    });
 
     connect(&launchButton, SIGNAL(clicked()), this, SLOT(saveCodeToFile()));
 }
@@ -106,7 +99,15 @@ void Widget::closeEvent(QCloseEvent *event)
 {
     if (launching)
         RetryWait::endAll();
+    tip.hide();
     QWidget::closeEvent(event);
+}
+
+void Widget::moveEvent(QMoveEvent *event)
+{
+    if (tip.isVisible())
+        placeTip();
+    QWidget::moveEvent(event);
 }
 
 void Widget::saveCodeToFile()
@@ -115,44 +116,31 @@ void Widget::saveCodeToFile()
     // where they changed since the window opened, the code goes to the file DOSBox gets.
     const Installation installation = readInstallation();
     gameFolder = levelCodeFolder(installation);
+    GameStore store(installation, gameFolder, codeEdit.text(), [this] { return isVisible(); });
+    GameStore::Step step;
     // A code too long for the entry stays in the file unless the player typed another one.
     if (keepsCodeInFile && !codeEdit.isModified()) {
-        launch(installation);
-        return;
-    }
-    GameStore store(installation, gameFolder, codeEdit.text(), [this] { return isVisible(); });
-    // While the file is waited for, the window is painted but takes no input: nothing is started
-    // twice.
-    setBusy(true);
-    GameStore::Step step = store.start();
-    setBusy(false);
-    while (step.next == GameStore::Step::Next::Ask) {
-        const GameStore::Choice choice = ask(step);
+        step = store.keepFile();
+    } else {
+        // While the file is waited for, the window is painted but takes no input: nothing is
+        // started twice.
         setBusy(true);
-        step = store.answer(choice);
+        step = store.start();
         setBusy(false);
+        while (step.next == GameStore::Step::Next::Ask) {
+            const GameStore::Choice choice = ask(step);
+            setBusy(true);
+            step = store.answer(choice);
+            setBusy(false);
+        }
     }
     if (step.next == GameStore::Step::Next::Launch)
-        launch(installation);
-}
-
-// Starts the game, or says why it cannot start; the window closes either way.
-void Widget::launch(const Installation &installation)
-{
-    if (installation.missing != Installation::Missing::Nothing) {
-        const bool folder = installation.missing == Installation::Missing::DosboxFolder;
-        // The titles and the words ("Error1", "Error2", "Vantrel") are the ones players of the
-        // game have always been shown for a broken installation, kept letter for letter so that
-        // they and the game's support recognise them: they are deliberate, not typos.
-        warn(nullptr, folder ? tr("Error1") : tr("Error2"), tr("Vantrel installation not found."));
+        step = store.launch();
+    if (step.next == GameStore::Step::Next::Tell)
+        warn(nullptr, step.title, step.text);
+    // Every click that does not end in the player's Cancel ends with the window closed.
+    if (step.next != GameStore::Step::Next::Stop)
         close();
-        return;
-    }
-
-    const QString notStarted = startDosbox(installation, levelCodeFilePath(gameFolder));
-    if (!notStarted.isEmpty())
-        warn(nullptr, tr("DOSBox Not Started"), notStarted);
-    close();
 }
 
 // The placeholder is all that tells the player why the entry is empty: the entry is made wide
@@ -175,16 +163,23 @@ void Widget::fitEntryTo(const QStringList &texts)
         codeEdit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &codeEdit).width());
 }
 
-// Qt shows a tip below the point it is given, which would hide "Launch Game" under the entry:
-// the tip is moved to stand on the entry's top edge instead, once Qt has sized it.
-void Widget::showTipAboveEntry(const QString &text)
+// The tip stands on the entry's top edge, off "Launch Game" below it, and within the screen. Its
+// frame is known once it shows.
+void Widget::placeTip()
 {
-    const QPoint top = codeEdit.mapToGlobal(QPoint(0, 0));
-    QToolTip::showText(top, text, &codeEdit);
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->inherits("QTipLabel") && widget->isVisible())
-            widget->move(top.x(), top.y() - widget->frameGeometry().height());
-    }
+    QPoint place = codeEdit.mapToGlobal(QPoint(0, 0)) - QPoint(0, tip.frameGeometry().height());
+    if (const QScreen *screen = codeEdit.screen())
+        place.setY(qMax(place.y(), screen->availableGeometry().top()));
+    tip.move(place);
+}
+
+void Widget::showTip(const QString &text)
+{
+    tip.setText(text);
+    tip.adjustSize();
+    tip.show();
+    placeTip();
+    tipTimer.start();
 }
 
 void Widget::setBusy(bool busy)
@@ -202,10 +197,7 @@ GameStore::Choice Widget::ask(const GameStore::Step &step)
                        .arg(quotedFullPath(step.file), step.why);
     if (!step.instead.isEmpty())
         text += QLatin1String("\n\n") + step.instead;
-    QMessageBox box(
-        QMessageBox::Warning, tr("Level Code Not Saved"), text, QMessageBox::NoButton, this);
-    box.setTextFormat(Qt::PlainText);
-    keepPathsWhole(&box);
+    WarningBox box(tr("Level Code Not Saved"), text, this);
     QPushButton *launch
         = step.offerLaunch ? box.addButton(tr("Launch Anyway"), QMessageBox::AcceptRole) : nullptr;
     QPushButton *administrator = nullptr;

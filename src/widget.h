@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 class Widget : public QWidget
@@ -18,20 +19,24 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private slots:
     void saveCodeToFile();
 
 private:
-    void launch(const Installation &installation);
     void fitEntryTo(const QStringList &texts);
-    void showTipAboveEntry(const QString &text);
+    void showTip(const QString &text);
+    void placeTip();
     void setBusy(bool busy);
     GameStore::Choice ask(const GameStore::Step &step);
 
     QLabel codeLabel;
     QLineEdit codeEdit;
     QPushButton launchButton;
+    // Why the entry refused a text, shown as a tool tip is, above the entry.
+    QLabel tip;
+    QTimer tipTimer;
     // The folder whose level-code file DOSBox is given (levelCodeFolder()), as the settings read
     // when the window opened, and again at the click, give it: the game's recorded folder, or
     // "." where none is recorded, which still names the folder the launcher started in,

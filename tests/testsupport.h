@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QTimer>
 #include <QtTest>
 
@@ -310,15 +312,31 @@ private:
         seen << (box->parentWidget() ? QStringLiteral("parent") : QStringLiteral("no parent"));
         if (box->textFormat() != Qt::PlainText)
             seen << QStringLiteral("rich text");
-        // A path stands on a line of its own (opening with a quote mark), whole where the box
-        // could hold it (in three quarters of the screen's width): not wrapped at a blank.
-        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        const int room = box->screen()->availableGeometry().width() * 3 / 4;
-        for (const QString &line : box->text().split(QLatin1Char('\n'))) {
-            const int width = label->fontMetrics().horizontalAdvance(line);
-            if (line.startsWith(QChar(0x201C)) && width <= room
-                && width > label->contentsRect().width()) {
-                seen << QStringLiteral("path wrapped");
+        // The box's text as its label shows it.
+        QLabel *label = nullptr;
+        for (QLabel *candidate : box->findChildren<QLabel *>()) {
+            if (candidate->text() == box->text())
+                label = candidate;
+        }
+        if (!label) {
+            seen << QStringLiteral("no label shows the text");
+        } else {
+            if (!shownWhole(label))
+                seen << QStringLiteral("text cut");
+            // A path stands on a line of its own (opening with a quote mark), whole where the
+            // box could hold it: up to three quarters of the screen's width, in a box no wider
+            // than QMessageBox grows (as wide as a screen of up to 1024 pixels, else 480 pixels
+            // less, up to 1000).
+            const int screen = box->screen()->availableGeometry().width();
+            const int boxLimit = screen <= 1024 ? screen : qMin(screen - 480, 1000);
+            const int room
+                = qMin(screen * 3 / 4, label->contentsRect().width() + boxLimit - box->width());
+            for (const QString &line : box->text().split(QLatin1Char('\n'))) {
+                const int width = label->fontMetrics().horizontalAdvance(line);
+                if (line.startsWith(QChar(0x201C)) && width <= room
+                    && width > label->contentsRect().width()) {
+                    seen << QStringLiteral("path wrapped");
+                }
             }
         }
         boxes << seen.join(QLatin1String(" | "));
@@ -326,6 +344,32 @@ private:
             chosen->click();
         else
             box->reject();
+    }
+
+    // Whether every line of the label's text is laid out inside the label, as the label lays it
+    // out: wrapped at its blanks where the label wraps, else as it stands.
+    static bool shownWhole(const QLabel *label)
+    {
+        const QRect area = label->contentsRect().adjusted(
+            label->margin(), label->margin(), -label->margin(), -label->margin());
+        QTextOption option;
+        option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+        qreal height = 0;
+        for (const QString &paragraph : label->text().split(QLatin1Char('\n'))) {
+            QTextLayout layout(paragraph, label->font());
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(area.width());
+                height += line.height();
+                if (line.naturalTextWidth() > area.width()) {
+                    layout.endLayout();
+                    return false;
+                }
+            }
+            layout.endLayout();
+        }
+        return height <= area.height() + 1;
     }
 
     QString answer;

@@ -32,11 +32,17 @@ QString quoted(const QString &name)
     return QStringLiteral("\u201c%1\u201d").arg(name);
 }
 
-QString notStarted(const QString &program, const QString &reason)
+// The box that says DOSBox did not start, and, where the code was not stored either, why not.
+QString notStarted(const QString &program, const QString &reason,
+    const QString &notSavedIn = QString(), const QString &notSavedBecause = QString())
 {
-    return QStringLiteral("DOSBox Not Started | DOSBox could not be started from\n%1.\n\n%2 | "
+    const QString either = notSavedIn.isEmpty()
+        ? QString()
+        : QStringLiteral("\n\nThe level code could not be saved in\n%1\neither: %2")
+              .arg(quoted(notSavedIn), notSavedBecause);
+    return QStringLiteral("DOSBox Not Started | DOSBox could not be started from\n%1.\n\n%2%3 | "
                           "warning icon | OK (default) | no parent")
-        .arg(quoted(program), reason);
+        .arg(quoted(program), reason, either);
 }
 
 // What a regular file at path holds; nothing else there is opened.
@@ -47,23 +53,17 @@ QByteArray regularFileContent(const QString &path)
 
 const QString noSuchFile = QStringLiteral("There is no such file.");
 
-// Where the file or its folder is missing, the box says so and no more, and offers no launch:
-// DOSBox cannot start on a file that is not there.
+// The question where the game can start but the file did not take the code.
 QString notSaved(const QString &file, const QString &reason, const QString &codeInFile)
 {
-    QString instead = codeInFile.isEmpty()
-        ? QStringLiteral("\n\nThe game will start without a level code from this file.")
-        : QStringLiteral("\n\nThe game will start with the level code %1 that the file holds now.")
+    const QString instead = codeInFile.isEmpty()
+        ? QStringLiteral("The game will start without a level code from this file.")
+        : QStringLiteral("The game will start with the level code %1 that the file holds now.")
               .arg(quoted(codeInFile));
-    const bool missing
-        = reason == noSuchFile || reason.endsWith(QLatin1String("\ndoes not exist."));
-    if (missing)
-        instead.clear();
     return QStringLiteral("Level Code Not Saved | The level code could not be saved in\n%1.\n\n"
-                          "%2%3 | warning icon | %4 | parent")
-        .arg(quoted(file), reason, instead,
-            missing ? QStringLiteral("Cancel (default) (Esc)")
-                    : QStringLiteral("Cancel (default) (Esc), Launch Anyway"));
+                          "%2\n\n%3 | warning icon | Cancel (default) (Esc), Launch Anyway | "
+                          "parent")
+        .arg(quoted(file), reason, instead);
 }
 
 // How the stand-in emulator is found where the launcher looks for it.
@@ -270,6 +270,8 @@ private slots:
     void namesAreShownAsText();
     void codeNotStored_data();
     void codeNotStored();
+    void nothingStarts_data();
+    void nothingStarts();
     void closeDuringTheLockWait();
     void codeReachesTheGameWhereverStarted_data();
     void codeReachesTheGameWhereverStarted();
@@ -566,6 +568,8 @@ void TestLaunch::namesAreShownAsText()
 
     Game installation;
     QVERIFY(installation.writeSettings(settings));
+    QVERIFY(installation.placeEmulator(
+        installation.expand(QStringLiteral("<T>/dosbox\\DOSBox.exe")), Emulator::Runs));
     QString folder = installation.gameFolder;
     if (!gameFolder.isEmpty()) {
         folder = installation.folder + QLatin1Char('/') + gameFolder;
@@ -661,7 +665,6 @@ void TestLaunch::codeNotStored_data()
     const QString launch = QStringLiteral("Launch Anyway");
     const QString denied
         = QStringLiteral("You are not allowed to change the file (permission denied).");
-    const QString missing = noSuchFile;
     const Hold none = Hold::Nothing;
     QTest::newRow("read-only file, new code")
         << readOnly(plain) << none << code << denied << twelve << cancel;
@@ -676,16 +679,10 @@ void TestLaunch::codeNotStored_data()
         << readOnly("zelkor 12 34\n") << none << twelve << denied << QStringLiteral("34") << cancel;
     QTest::newRow("read-only file in a folder that takes no new file")
         << inFolderThatTakesNoFile(readOnly(plain)) << none << code << denied << twelve << cancel;
-    QTest::newRow("missing file") << Setup(nothing) << none << code << missing << QString()
-                                  << cancel;
-    QTest::newRow("missing file in a folder that takes no new file")
-        << inFolderThatTakesNoFile(nothing) << none << code << missing << QString() << cancel;
     QTest::newRow("no level-code line")
         << writable("[autoexec]\r\n  mount c .\r\n") << none << code
         << QStringLiteral("The file has no level-code line to hold the code.") << QString()
         << cancel;
-    QTest::newRow("fifo") << Setup(fifo) << none << code
-                          << QStringLiteral("It is not a regular file.") << QString() << cancel;
     QTest::newRow("held locked by another program")
         << writable(plain) << Hold::Lock << code
         << QStringLiteral("The file is in use by another program.") << twelve << cancel;
@@ -768,6 +765,88 @@ void TestLaunch::codeNotStored()
     QCOMPARE(entriesAfter, entriesBefore);
 }
 
+void TestLaunch::nothingStarts_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<Emulator>("emulator");
+    // The level-code file in the game's folder; none in the folder the launcher starts in.
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QStringList>("boxes");
+    // What the game's level-code file holds afterwards.
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray both("DOSBOXFOLDER=<T>/dosbox\nPATH=<T>/game\n");
+    const QByteArray plain("[autoexec]\nzelkor 12\n");
+    const QByteArray none("(no regular file)");
+    const QString program = QStringLiteral("<T>/dosbox\\DOSBox.exe");
+    const QString file = QStringLiteral("<T>/game/") + levelCodeFileName;
+    const QString given = QStringLiteral("<T>/game\\") + levelCodeFileName;
+    const QString denied
+        = QStringLiteral("You are not allowed to change the file (permission denied).");
+    const QString notRegular = QStringLiteral("It is not a regular file.");
+    // A player who starts the launcher before the game is installed.
+    QTest::newRow("no settings, no file where the launcher starts")
+        << QByteArray() << Emulator::Missing << Setup(nothing) << QStringList { warning1 } << none;
+    QTest::newRow("no emulator folder recorded, a file that cannot take the code")
+        << QByteArray("DOSBOXFOLDER=nie ma\nPATH=<T>/game\n") << Emulator::Runs << readOnly(plain)
+        << QStringList { warning1 } << plain;
+    QTest::newRow("no DOSBox.exe, the code stored")
+        << both << Emulator::Missing << writable(plain)
+        << QStringList { notStarted(program, noSuchFile) }
+        << QByteArray("[autoexec]\nzelkor NEW1\n");
+    QTest::newRow("no DOSBox.exe, a file that cannot take the code")
+        << both << Emulator::Missing << readOnly(plain)
+        << QStringList { notStarted(program, noSuchFile, file, denied) } << plain;
+    QTest::newRow("a fifo in the level-code file's place")
+        << both << Emulator::Runs << Setup(fifo)
+        << QStringList { notStarted(program,
+               QStringLiteral("The game's file\n%1:\n%2").arg(quoted(given), notRegular), file,
+               notRegular) }
+        << none;
+    QTest::newRow("no level-code file in a folder that takes no new file")
+        << both << Emulator::Runs << inFolderThatTakesNoFile(nothing)
+        << QStringList { notStarted(program,
+               QStringLiteral("The game's file\n%1:\n%2").arg(quoted(given), noSuchFile), file,
+               noSuchFile) }
+        << none;
+}
+
+// Where nothing can start, the click stores the code where it can, asks nothing, tells the
+// player why nothing starts and closes the window; nothing is made where there was no file.
+void TestLaunch::nothingStarts()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(Emulator, emulator);
+    QFETCH(Setup, setup);
+    QFETCH(QStringList, boxes);
+    QFETCH(QByteArray, after);
+
+    Game installation;
+    QVERIFY(installation.writeSettings(settings));
+    QVERIFY(installation.placeEmulator(
+        installation.expand(QStringLiteral("<T>/dosbox\\DOSBox.exe")), emulator));
+    QVERIFY(setup(installation));
+    const QStringList startEntries = folderEntries(installation.folder);
+    const QStringList gameEntries = folderEntries(installation.gameFolder);
+    for (QString &box : boxes)
+        box = installation.expand(box);
+
+    Widget window;
+    QVERIFY(showWindow(&window));
+    QStringList seen;
+    {
+        AsPlayer player;
+        seen = clickLaunch(&window, QStringLiteral("NEW1"), QStringLiteral("Launch Anyway"));
+    }
+    QCOMPARE(seen, boxes);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(regularFileContent(installation.levelCodeFile()), after);
+    QCOMPARE(folderEntries(installation.folder), startEntries);
+    QCOMPARE(folderEntries(installation.gameFolder), gameEntries);
+    QTest::qWait(300);
+    QCOMPARE(installation.startedAs(), QStringList());
+}
+
 // Closing the window while the launcher waits for another program's lock ends the wait:
 // nothing is stored or started, and no box comes up.
 void TestLaunch::closeDuringTheLockWait()
@@ -832,7 +911,6 @@ void TestLaunch::codeReachesTheGameWhereverStarted_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QByteArray>("gameFile"); // what <T>/game's file holds afterwards
     QTest::addColumn<QByteArray>("copyFile"); // what <T>/copy's file holds afterwards
-    QTest::addColumn<bool>("closes"); // false where the player can only cancel
 
     const QByteArray atGame("PATH=<T>/game\n");
     const QByteArray was2222("zelkor 2222\n");
@@ -843,43 +921,49 @@ void TestLaunch::codeReachesTheGameWhereverStarted_data()
     const GameLayout whole = GameLayout::Whole;
     QTest::newRow("started in the game's folder")
         << QStringLiteral("game") << atGame << whole << QStringLiteral("2222") << QString()
-        << QStringList() << now5555 << was1111 << true;
+        << QStringList() << now5555 << was1111;
     QTest::newRow("started in an empty folder")
         << QStringLiteral("empty") << atGame << whole << QStringLiteral("2222") << QString()
-        << QStringList() << now5555 << was1111 << true;
+        << QStringList() << now5555 << was1111;
     QTest::newRow("started in a folder with its own copy")
         << QStringLiteral("copy") << atGame << whole << QStringLiteral("2222") << QString()
-        << QStringList() << now5555 << was1111 << true;
+        << QStringList() << now5555 << was1111;
     QTest::newRow("game path ending in a separator")
         << QStringLiteral("copy") << QByteArray("PATH=<T>/game/\n") << whole
-        << QStringLiteral("2222") << QString() << QStringList() << now5555 << was1111 << true;
+        << QStringLiteral("2222") << QString() << QStringList() << now5555 << was1111;
     QTest::newRow("game path holds the marker")
         << QStringLiteral("copy") << QByteArray("PATH=nie ma\n") << whole << QStringLiteral("1111")
-        << QString() << QStringList { warning2 } << was2222 << now5555 << true;
+        << QString() << QStringList { warning2 } << was2222 << now5555;
     QTest::newRow("no game path") << QStringLiteral("copy") << QByteArray() << whole
                                   << QStringLiteral("1111") << QString() << QStringList { warning2 }
-                                  << was2222 << now5555 << true;
+                                  << was2222 << now5555;
+    // Where nothing can start, the code is stored where it can be, and the player is told why
+    // nothing starts, and nothing is asked.
     QTest::newRow("game folder that is gone")
         << QStringLiteral("copy") << QByteArray("PATH=<T>/gone\n") << whole << QString()
         << QStringLiteral("The game's folder is missing")
-        << QStringList { notSaved(QStringLiteral("<T>/gone/") + levelCodeFileName,
-               QStringLiteral("The folder\n%1\ndoes not exist.")
+        << QStringList { notStarted(program,
+               QStringLiteral("The game's folder\n%1\ndoes not exist.")
                    .arg(quoted(QStringLiteral("<T>/gone"))),
-               QString()) }
-        << was2222 << was1111 << false;
+               QStringLiteral("<T>/gone/") + levelCodeFileName,
+               QStringLiteral("The folder\n%1\ndoes not exist.")
+                   .arg(quoted(QStringLiteral("<T>/gone")))) }
+        << was2222 << was1111;
     QTest::newRow("no dosbox_zelkor.conf")
         << QStringLiteral("empty") << atGame << GameLayout::NoGameConfig << QStringLiteral("2222")
         << QString()
         << QStringList { notStarted(program,
-               QStringLiteral("The game's file\n%1\ndoes not exist.")
+               QStringLiteral("The game's file\n%1:\nThere is no such file.")
                    .arg(quoted(QStringLiteral("<T>/game\\dosbox_zelkor.conf")))) }
-        << now5555 << was1111 << true;
+        << now5555 << was1111;
     QTest::newRow("no level-code file in the game's folder")
         << QStringLiteral("copy") << atGame << GameLayout::NoLevelCodeFile << QString()
         << QStringLiteral("No level-code file in the game's folder")
-        << QStringList { notSaved(
-               QStringLiteral("<T>/game/") + levelCodeFileName, noSuchFile, QString()) }
-        << none << was1111 << false;
+        << QStringList { notStarted(program,
+               QStringLiteral("The game's file\n%1:\nThere is no such file.")
+                   .arg(quoted(QStringLiteral("<T>/game\\") + levelCodeFileName)),
+               QStringLiteral("<T>/game/") + levelCodeFileName, noSuchFile) }
+        << none << was1111;
     // DOSBox must be given the very file that took the code, whatever its name there.
     QTest::newRow("a stale copy where DOSBox looks")
         << QStringLiteral("empty") << atGame << GameLayout::StaleCopy << QStringLiteral("2222")
@@ -890,14 +974,14 @@ void TestLaunch::codeReachesTheGameWhereverStarted_data()
                    "file.")
                    .arg(quoted(QStringLiteral("<T>/game/") + levelCodeFileName),
                        quoted(QStringLiteral("<T>/game\\") + levelCodeFileName))) }
-        << now5555 << was1111 << true;
+        << now5555 << was1111;
     QTest::newRow("DOSBox's name another name of the file")
         << QStringLiteral("empty") << atGame << GameLayout::OtherName << QStringLiteral("2222")
-        << QString() << QStringList() << now5555 << was1111 << true;
+        << QString() << QStringList() << now5555 << was1111;
     // An empty value names no folder: the start folder's file is used, as with none.
     QTest::newRow("empty game path")
         << QStringLiteral("copy") << QByteArray("PATH=\n") << whole << QStringLiteral("1111")
-        << QString() << QStringList { warning2 } << was2222 << now5555 << true;
+        << QString() << QStringList { warning2 } << was2222 << now5555;
 }
 
 void TestLaunch::codeReachesTheGameWhereverStarted()
@@ -910,7 +994,6 @@ void TestLaunch::codeReachesTheGameWhereverStarted()
     QFETCH(QStringList, boxes);
     QFETCH(QByteArray, gameFile);
     QFETCH(QByteArray, copyFile);
-    QFETCH(bool, closes);
 
     Game installation;
     QVERIFY(installation.writeSettings("DOSBOXFOLDER=<T>/dosbox\n" + gamePath));
@@ -952,7 +1035,7 @@ void TestLaunch::codeReachesTheGameWhereverStarted()
     if (!placeholder.isEmpty())
         QCOMPARE(edit->placeholderText(), placeholder);
     QCOMPARE(clickLaunch(&window, QStringLiteral("5555"), QStringLiteral("Launch Anyway")), boxes);
-    QCOMPARE(window.isVisible(), !closes);
+    QVERIFY(!window.isVisible());
 
     QCOMPARE(regularFileContent(installation.levelCodeFile()), gameFile);
     QCOMPARE(regularFileContent(copy), copyFile);

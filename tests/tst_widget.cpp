@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleOptionFrame>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
@@ -44,6 +43,17 @@ private:
 };
 
 namespace {
+
+// The tip the window shows, as a tool tip is shown: a window of its own; null where none shows.
+QLabel *visibleTip()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *label = qobject_cast<QLabel *>(widget);
+        if (label && label->windowType() == Qt::ToolTip && label->isVisible())
+            return label;
+    }
+    return nullptr;
+}
 
 template <typename T>
 T *control(const Widget &window, int index)
@@ -252,7 +262,6 @@ void TestWidget::longerCodeIsRefusedWhole()
     auto *edit = window.findChild<QLineEdit *>();
     QVERIFY(edit);
     QCOMPARE(edit->text(), before);
-    QToolTip::hideText();
 
     if (!pasted.isEmpty()) {
         edit->selectAll();
@@ -265,34 +274,38 @@ void TestWidget::longerCodeIsRefusedWhole()
     QString expected = taken ? pasted + typed : before;
     expected.remove(QLatin1Char(' '));
     QCOMPARE(edit->text(), expected);
-    QCOMPARE(QToolTip::isVisible(), !taken);
-    if (!taken) {
-        QCOMPARE(QToolTip::text(),
-            QStringLiteral("A level code has at most 32,767 characters: the longer text was not "
-                           "taken."));
-        // The tip hides neither the entry nor "Launch Game".
-        auto *button = window.findChild<QPushButton *>();
-        QVERIFY(button);
-        QWidget *tip = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (widget->inherits("QTipLabel") && widget->isVisible())
-                tip = widget;
-        }
-        QVERIFY(tip);
-        const QRect buttonArea(button->mapToGlobal(QPoint(0, 0)), button->size());
-        const QRect entryArea(edit->mapToGlobal(QPoint(0, 0)), edit->size());
-        QVERIFY2(!tip->frameGeometry().intersects(buttonArea)
-                && !tip->frameGeometry().intersects(entryArea),
-            qPrintable(QStringLiteral("tip %1,%2 %3x%4; button at %5,%6; entry at %7,%8")
-                           .arg(tip->x())
-                           .arg(tip->y())
-                           .arg(tip->width())
-                           .arg(tip->height())
-                           .arg(buttonArea.x())
-                           .arg(buttonArea.y())
-                           .arg(entryArea.x())
-                           .arg(entryArea.y())));
-    }
+    QLabel *tip = visibleTip();
+    QCOMPARE(tip != nullptr, !taken);
+    if (taken)
+        return;
+    QCOMPARE(tip->text(),
+        QStringLiteral("A level code has at most 32,767 characters: the longer text was not "
+                       "taken."));
+    // The tip hides neither the entry nor "Launch Game".
+    auto *button = window.findChild<QPushButton *>();
+    QVERIFY(button);
+    const QRect buttonArea(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QRect entryArea(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+    QVERIFY2(
+        !tip->frameGeometry().intersects(buttonArea) && !tip->frameGeometry().intersects(entryArea),
+        qPrintable(QStringLiteral("tip %1,%2 %3x%4; button at %5,%6; entry at %7,%8")
+                       .arg(tip->x())
+                       .arg(tip->y())
+                       .arg(tip->width())
+                       .arg(tip->height())
+                       .arg(buttonArea.x())
+                       .arg(buttonArea.y())
+                       .arg(entryArea.x())
+                       .arg(entryArea.y())));
+    // Keys that change nothing, the paste's Control let go among them, leave it; the next edit
+    // takes it away.
+    QTest::keyRelease(edit, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Control);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::qWait(300);
+    QCOMPARE(visibleTip(), tip);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(visibleTip(), nullptr);
 }
 
 void TestWidget::placeholdersFitTheEntry_data()

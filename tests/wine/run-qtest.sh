@@ -3,6 +3,8 @@
 # results (written to a file: under Wine the suite's console output does not come through).
 #
 # usage: run-qtest.sh SUITE.exe [TESTFUNCTION[:ROW] ...]
+#
+# With QTEST_WINDOWS=1 the suite runs on a private X server, for suites that show windows.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/prefix.sh"
@@ -11,10 +13,19 @@ prepare_wine_prefix
 suite=$1
 shift
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+display=
+if [ "${QTEST_WINDOWS:-}" = 1 ]; then
+    . "$here/../e2e/x11.sh"
+    require_tools Xvfb
+    trap 'wineserver -k 2>/dev/null || true; stop_x11_processes; rm -rf "$work"' EXIT
+    start_xvfb
+    display=$DISPLAY
+else
+    trap 'rm -rf "$work"' EXIT
+fi
 results=$(DISPLAY= winepath -w "$work/results.txt")
 status=0
-DISPLAY= wine "$suite" -o "$results,txt" "$@" || status=$?
+DISPLAY=$display wine "$suite" -o "$results,txt" "$@" || status=$?
 wineserver -w
 cat "$work/results.txt" 2>/dev/null || echo "FAIL: the suite wrote no results (exit status $status)"
 # QtTest passes over a named row that does not exist; here that is a failure.
