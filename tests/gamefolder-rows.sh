@@ -21,7 +21,7 @@ game_folder_rows=(
     "PATH holds the marker|copy|marker|whole|1111|Error2|Vantrel installation not found.|2222|5555|no"
     "no PATH|copy|none|whole|1111|Error2|Vantrel installation not found.|2222|5555|no"
     "PATH recorded empty|copy|empty|whole|1111|Error2|Vantrel installation not found.|2222|5555|no"
-    "PATH names a folder that is gone|copy|gone|whole||Level Code Not Saved|The folder@NL@“@GONE@”@NL@does not exist.|2222|1111|no"
-    "no dosbox_zelkor.conf|empty|game|no-game-config|2222|DOSBox Not Started|“@GAME@@SEP@dosbox_zelkor.conf”@NL@does not exist.|5555|1111|no"
+    "PATH names a folder that is gone|copy|gone|whole||DOSBox Not Started|The game's folder@NL@“@GONE@”@NL@does not exist.@NL@The level code could not be saved in@NL@“@GONE@@SEP@dosbox_zelkor_vorrisk.conf”@NL@either: The folder|2222|1111|no"
+    "no dosbox_zelkor.conf|empty|game|no-game-config|2222|DOSBox Not Started|“@GAME@@SEP@dosbox_zelkor.conf”:@NL@There is no such file.|5555|1111|no"
     "PATH ending in a separator|empty|game/|whole|2222|none||5555|1111|yes"
 )

@@ -11,7 +11,7 @@ work=$(mktemp -d)
 . "$here/x11.sh"
 trap 'stop_x11_processes; rm -rf "$work"' EXIT
 
-require_tools Xvfb xdotool xprop python3 prlimit flock
+require_tools Xvfb xdotool xprop python3 prlimit flock xclip
 start_xvfb
 
 mkdir -p "$work/game" "$work/dosbox" "$work/config/Pellucor"
@@ -100,6 +100,21 @@ sleep 0.5
 [ -e "$work/record" ] && fail "the emulator was started after the window was closed"
 [ "$(cat "$work/game/dosbox_zelkor_vorrisk.conf")" = "$(printf '[autoexec]\r\n  zelkor   11\r\nexit\r')" ] \
     || fail "the code was stored after the window was closed"
+pass
+
+echo "a paste longer than a code may be is refused whole, and why stays in view after the keys"
+start_launcher "$work/game" "${environment[@]}"
+shown=$(xdotool search --onlyvisible --pid "$launcher_pid" | wc -l)
+head -c 32768 /dev/zero | tr '\0' 7 | xclip -selection clipboard
+click_entry
+xdotool key --clearmodifiers ctrl+a ctrl+v
+# Two seconds after the keys were let go, the tip is a window of the launcher's beside its own.
+sleep 2
+[ "$(xdotool search --onlyvisible --pid "$launcher_pid" | wc -l)" = $((shown + 1)) ] \
+    || fail "no tip in view 2 s after the paste"
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 11 ] || fail "the entry did not keep its code"
+python3 "$here/close-window.py" "$window"
+wait_for_launcher
 pass
 
 echo "the window carries the launcher's icon in the sizes X takes"

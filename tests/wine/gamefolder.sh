@@ -123,4 +123,21 @@ expect_started 'C:\Zelkor\game'
 rm -f "$desktop/vorrisk-launcher.exe"
 pass "$name"
 
+name="not installed: the program on the Desktop, without the installer's registry key"
+echo "$name"
+clear_installation
+rm -f "$record"
+cp "$launcher" "$desktop/vorrisk-launcher.exe"
+desktop_entries=$(ls -A "$desktop")
+start_launcher "$desktop"
+type_code_and_launch DESK2
+expect_box Error1 Return 'Vantrel installation not found.' '!Launch Anyway' '!Cancel'
+wait_for_launcher
+[ "$status" = 0 ] || fail "$name: exit status $status"
+[ "$(ls -A "$desktop")" = "$desktop_entries" ] || fail "$name: the Desktop changed: $(ls -A "$desktop")"
+sleep 0.5
+[ ! -e "$record" ] || fail "$name: DOSBox.exe was started"
+rm -f "$desktop/vorrisk-launcher.exe"
+pass "$name"
+
 report_passed

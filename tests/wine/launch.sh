@@ -171,16 +171,16 @@ printf 'zelkor 11\n' >"$level_code_file"
 rm -f "$record"
 start_launcher "$game_dir"
 click_launch_game
-# Nothing can launch without the folder: the box offers Cancel alone.
-expect_box "Level Code Not Saved" Return \
-    'The level code could not be saved in' '“C:\Brak\Zażółć\dosbox_zelkor_vorrisk.conf”.' \
-    'The folder' '“C:\Brak\Zażółć”' 'does not exist.' '!Launch Anyway'
-sleep 0.5
-python3 "$here/../e2e/close-window.py" "$window"
+# Nothing can start without the folder: the box tells, asks nothing, and the window closes.
+expect_box "DOSBox Not Started" Return \
+    'DOSBox could not be started from' '“C:\Program Files (x86)\DOSBox-0.74\DOSBox.exe”.' \
+    "The game's folder" '“C:\Brak\Zażółć”' 'does not exist.' \
+    'The level code could not be saved in' '“C:\Brak\Zażółć\dosbox_zelkor_vorrisk.conf”' \
+    'either: The folder' '!Launch Anyway'
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status after the warning"
 [ ! -e "$record" ] || fail "DOSBox.exe was started"
-pass "a missing folder with letters outside the code page: told, only Cancel offered"
+pass "a missing folder with letters outside the code page: told, nothing asked, closed"
 
 echo "an empty PATH names no folder: Error2, and nothing is written at the drive's root"
 set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' ''
