@@ -347,7 +347,9 @@ private:
     }
 
     // Whether every line of the label's text is laid out inside the label, as the label lays it
-    // out: wrapped at its blanks where the label wraps, else as it stands.
+    // out: wrapped at its blanks where the label wraps, else as it stands. Heights are summed
+    // in fractions of a pixel, where the label rounds each line: a line cut off is half a line
+    // short at least.
     static bool shownWhole(const QLabel *label)
     {
         const QRect area = label->contentsRect().adjusted(
@@ -369,7 +371,7 @@ private:
             }
             layout.endLayout();
         }
-        return height <= area.height() + 1;
+        return height <= area.height() + QFontMetrics(label->font()).height() / 2;
     }
 
     QString answer;

@@ -42,7 +42,7 @@ void TestWarningBox::textShownWhole_data()
             .arg(path),
         QStringLiteral("DOSBox could not be started from\n\u201cC:\\DOSBox\\DOSBox.exe\u201d.\n\n"
                        "The game's folder\n\u201cC:\\Games\\%1\u201d\ndoes not exist.")
-            .arg(QStringList(12, QStringLiteral("Zelkor Deluxe")).join(QLatin1Char('\\'))),
+            .arg(QStringLiteral("Zelkor Deluxe\\").repeated(12)),
         QStringLiteral("The level code could not be saved in\n\u201cC:\\Gry\\Z\u201d.\n\nWith an "
                        "administrator's rights: The file has other names too (hard links), and "
                        "is not changed with an administrator's rights."),
