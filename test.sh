@@ -146,6 +146,9 @@ windows_lane() {
 windows_lane >"$logs/windows.log" 2>&1 &
 windows_lane_pid=$!
 echo "The Windows lane runs beside this one; its log is $logs/windows.log."
+# This lane's compiles give way to the Windows lane's, on which the whole run waits; its tests,
+# some of which time what they do, keep their share.
+export BUILD_NICENESS=10
 
 suite qt6 "$project_dir/build/qt6" "" -DCMAKE_BUILD_TYPE=Debug
 suite qt5 "$project_dir/build/qt5" "-LE once" -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_USE_QT5=ON
@@ -187,7 +190,7 @@ timed "fuzzer" fuzz
 echo "== qt6, from a private folder"
 private_suites() {
     cmake -S "$again" -B "$again/build/qt6" -DCMAKE_BUILD_TYPE=Debug >"$logs/private-qt6.log" 2>&1
-    cmake --build "$again/build/qt6" --parallel "$(nproc 2>/dev/null || echo 2)" --target \
+    nice -n "$BUILD_NICENESS" cmake --build "$again/build/qt6" --parallel "$(nproc)" --target \
         vorrisk-launcher levelcodetool tst_launch tst_reliability tst_levelcodefile \
         tst_storecommand >>"$logs/private-qt6.log" 2>&1 \
         || { tail -n 40 "$logs/private-qt6.log"; exit 1; }

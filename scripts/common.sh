@@ -29,12 +29,13 @@ ensure_packages() {
 
 build_packages=(cmake g++ make qt6-base-dev libgl-dev)
 
-# configure_and_build BUILD_DIR [CMAKE_OPTION ...]
+# configure_and_build BUILD_DIR [CMAKE_OPTION ...]: the compiles at the niceness
+# BUILD_NICENESS (0 unless set), so that another build on the critical path may go first.
 configure_and_build() {
     local dir=$1
     shift
     cmake -S "$project_dir" -B "$dir" "$@"
-    cmake --build "$dir" --parallel "$(nproc 2>/dev/null || echo 2)"
+    nice -n "${BUILD_NICENESS:-0}" cmake --build "$dir" --parallel "$(nproc 2>/dev/null || echo 2)"
 }
 
 # link_mingw_posix_tools DIR: links the MinGW-w64 tools into DIR under their plain
