@@ -45,6 +45,15 @@ GameStore::Step stepTo(GameStore::Step::Next next)
     return step;
 }
 
+// The box that tells the player nothing starts, and the window closes.
+GameStore::Step told(const QString &title, const QString &text)
+{
+    GameStore::Step step = stepTo(GameStore::Step::Next::Tell);
+    step.title = title;
+    step.text = text;
+    return step;
+}
+
 } // namespace
 
 CodeRead readCodeTheGameGets(const Installation &installation, const QString &folder)
@@ -67,13 +76,13 @@ GameStore::GameStore(const Installation &installation, const QString &folder, co
 
 GameStore::Step GameStore::start()
 {
-    const Step told = nothingStarts();
+    const Step outlook = nothingStarts();
     stored = writeCodeToFile(folder, code);
     if (stored.error == StoreError::Abandoned || !goOn())
         return {};
     why = whyNotStored(stored);
-    if (told.next == Step::Next::Tell) {
-        Step step = told;
+    if (outlook.next == Step::Next::Tell) {
+        Step step = outlook;
         if (installation.missing == Installation::Missing::Nothing && !stored.reachesGame()) {
             step.text += QLatin1String("\n\n")
                 + words("The level code could not be saved in\n%1\neither: %2")
@@ -87,19 +96,13 @@ GameStore::Step GameStore::start()
 
 GameStore::Step GameStore::keepFile() const
 {
-    const Step told = nothingStarts();
-    return told.next == Step::Next::Tell ? told : stepTo(Step::Next::Launch);
+    return nothingStarts();
 }
 
 GameStore::Step GameStore::launch() const
 {
     const QString why = startDosbox(installation, levelCodeFilePath(folder));
-    if (why.isEmpty())
-        return stepTo(Step::Next::Started);
-    Step step = stepTo(Step::Next::Tell);
-    step.title = words("DOSBox Not Started");
-    step.text = why;
-    return step;
+    return why.isEmpty() ? stepTo(Step::Next::Started) : told(words("DOSBox Not Started"), why);
 }
 
 // What the player is told where nothing can start (Step::Next::Tell); Step::Next::Launch where
@@ -108,21 +111,14 @@ GameStore::Step GameStore::nothingStarts() const
 {
     if (installation.missing == Installation::Missing::Nothing) {
         const QString why = whyDosboxCannotStart(installation);
-        if (why.isEmpty())
-            return stepTo(Step::Next::Launch);
-        Step step = stepTo(Step::Next::Tell);
-        step.title = words("DOSBox Not Started");
-        step.text = why;
-        return step;
+        return why.isEmpty() ? stepTo(Step::Next::Launch) : told(words("DOSBox Not Started"), why);
     }
     // The titles and the words ("Error1", "Error2", "Vantrel") are the ones players of the game
     // have always been shown for a broken installation, kept letter for letter so that they and
     // the game's support recognise them: they are deliberate, not typos.
-    Step step = stepTo(Step::Next::Tell);
-    step.title = installation.missing == Installation::Missing::DosboxFolder ? words("Error1")
-                                                                             : words("Error2");
-    step.text = words("Vantrel installation not found.");
-    return step;
+    return told(installation.missing == Installation::Missing::DosboxFolder ? words("Error1")
+                                                                            : words("Error2"),
+        words("Vantrel installation not found."));
 }
 
 GameStore::Step GameStore::answer(Choice choice)

@@ -267,6 +267,27 @@ inline QString openFolder(const QTemporaryDir &root)
     return folder;
 }
 
+// While it lives, the application's font, which windows and boxes take, is sized as a screen of
+// the given DPI sizes it: a point is dpi / 72 pixels.
+class FontAtDpi
+{
+public:
+    explicit FontAtDpi(int dpi)
+        : previous(QApplication::font())
+    {
+        QFont font = previous;
+        font.setPixelSize(
+            qRound((previous.pointSizeF() > 0 ? previous.pointSizeF() : 9.0) * dpi / 72.0));
+        QApplication::setFont(font);
+    }
+    ~FontAtDpi() { QApplication::setFont(previous); }
+    FontAtDpi(const FontAtDpi &) = delete;
+    FontAtDpi &operator=(const FontAtDpi &) = delete;
+
+private:
+    const QFont previous;
+};
+
 // Answers every modal message box that comes up while it lives, with the button of the given
 // text where the box has one, else OK, else as Esc does; and notes what each showed, so that a
 // box the test did not expect is seen rather than left waiting for a click.

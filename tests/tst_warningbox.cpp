@@ -3,8 +3,6 @@
 
 #include <QtTest>
 
-#include <memory>
-
 using namespace TestSupport;
 
 class TestWarningBox : public QObject
@@ -67,16 +65,7 @@ void TestWarningBox::textShownWhole()
     QCOMPARE(QApplication::style()->objectName().toLower(), QStringLiteral("windowsvista"));
 #endif
 
-    // The font as the screen's DPI sizes it: a point is dpi / 72 pixels. The application's
-    // font is the usual one again when the row ends.
-    const QFont previous = QApplication::font();
-    const std::unique_ptr<const QFont, void (*)(const QFont *)> restore(
-        &previous, [](const QFont *font) { QApplication::setFont(*font); });
-    QFont font = previous;
-    font.setPixelSize(
-        qRound((previous.pointSizeF() > 0 ? previous.pointSizeF() : 9.0) * dpi / 72.0));
-    QApplication::setFont(font);
-
+    const FontAtDpi font(dpi);
     WarningBox box(QStringLiteral("Level Code Not Saved"), text);
     box.setStandardButtons(QMessageBox::Ok);
     ModalBoxWatcher watcher;

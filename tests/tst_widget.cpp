@@ -332,15 +332,7 @@ void TestWidget::placeholdersFitTheEntry()
     QFETCH(int, dpi);
     QFETCH(QString, placeholder);
 
-    // The font as the screen's DPI sizes it: a point is dpi / 72 pixels. The application's
-    // font, which the window's widgets take, is the usual one again when the row ends.
-    const QFont previous = QApplication::font();
-    const std::unique_ptr<const QFont, void (*)(const QFont *)> restore(
-        &previous, [](const QFont *font) { QApplication::setFont(*font); });
-    QFont font = previous;
-    font.setPixelSize(
-        qRound((previous.pointSizeF() > 0 ? previous.pointSizeF() : 9.0) * dpi / 72.0));
-    QApplication::setFont(font);
+    const FontAtDpi fontAtDpi(dpi);
     WorkingDirectory dir;
     std::unique_ptr<Widget> window = std::make_unique<Widget>();
     QVERIFY(showWindow(window.get()));
@@ -361,7 +353,7 @@ void TestWidget::placeholdersFitTheEntry()
     QVERIFY2(needed <= room,
         qPrintable(
             QStringLiteral("%1 pixels for %2 in %3").arg(needed).arg(placeholder).arg(room)));
-    QCOMPARE(edit->font().pixelSize(), font.pixelSize());
+    QCOMPARE(edit->font().pixelSize(), QApplication::font().pixelSize());
 }
 
 // The window sets no title, but screen readers (through Qt's accessibility interface, which
