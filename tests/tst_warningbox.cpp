@@ -1,6 +1,7 @@
 #include "testsupport.h"
 #include "warningbox.h"
 
+#include <QStyle>
 #include <QtTest>
 
 using namespace TestSupport;
