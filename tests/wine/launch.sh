@@ -245,24 +245,36 @@ done
 wineserver -k 2>/dev/null || true
 wineserver -w
 set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
-rm -f "$level_code_file" "$record"
+# The question: a file with no line to hold the code, where the game can start.
+printf '[autoexec]\r\nexit\r\n' >"$level_code_file"
+rm -f "$record"
 start_launcher "$game_dir"
 sleep 1
 import -window "$window" "$artefacts/window-144dpi.png"
 click_launch_game
 box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Level Code Not Saved$' | head -n1) \
-    || fail "no box at 144 DPI"
+    || fail "no question at 144 DPI"
 sleep 1
-import -window "$box" "$artefacts/box-144dpi.png"
+import -window "$box" "$artefacts/question-144dpi.png"
 xdotool key --window "$box" Escape
 sleep 0.5
 python3 "$here/../e2e/close-window.py" "$window"
 wait_for_launcher
+# The telling box, with its longest text: no level-code file, which a store does not make.
+rm -f "$level_code_file"
+start_launcher "$game_dir"
+click_launch_game
+box=$(timeout 20 xdotool search --sync --onlyvisible --name '^DOSBox Not Started$' | head -n1) \
+    || fail "no box at 144 DPI"
+sleep 1
+import -window "$box" "$artefacts/not-started-144dpi.png"
+xdotool key --window "$box" Return
+wait_for_launcher
 for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
     wine reg add "$key" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null
 done
-[ -s "$artefacts/window-144dpi.png" ] && [ -s "$artefacts/box-144dpi.png" ] \
-    || fail "no screenshots at 144 DPI"
+[ -s "$artefacts/window-144dpi.png" ] && [ -s "$artefacts/question-144dpi.png" ] \
+    && [ -s "$artefacts/not-started-144dpi.png" ] || fail "no screenshots at 144 DPI"
 pass "screenshots at 144 DPI in $artefacts"
 
 echo "the store mode's status through start /wait and in a .bat file, its reason on standard error"
