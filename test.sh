@@ -121,18 +121,23 @@ mkdir "$again"
 (cd "$project_dir" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$again"
 
 # The Windows lane: everything but the test with the real DOSBox, which the Linux lane builds.
+# The administrator's test runs in the private folder only: a player who cannot reach the
+# build's folder is the harder case, and the one it is there for.
 windows_lane() {
     timed "Qt for Windows (once)" "$project_dir/scripts/build-qt-windows.sh" >/dev/null
     echo "== windows"
     timed "windows: build" "$project_dir/scripts/build-windows.sh" "${windows_options[@]}"
-    timed "windows: tests" run_ctest "$project_dir/build/windows" -E '^wine_dosbox$'
-
-    echo "== windows, from a private folder"
-    # The program alone is compared, and the administrator's test run: only it needs the folder.
+    # The private folder's program is built while the tests wait on Wine. Only the programs the
+    # comparison and the administrator's test need are built there.
     timed "private folder: windows build" env WINDOWS_BUILD_DIR="$again/build/windows" \
         "$again/scripts/build-windows.sh" "${windows_options[@]}" --target vorrisk-launcher \
-        levelcodetool dosbox-standin run-limited >"$logs/private-windows-build.log" 2>&1 \
-        || { tail -n 40 "$logs/private-windows-build.log"; exit 1; }
+        levelcodetool dosbox-standin run-limited >"$logs/private-windows-build.log" 2>&1 &
+    local private_build=$!
+    timed "windows: tests" run_ctest "$project_dir/build/windows" \
+        -E '^(wine_dosbox|wine_administrator)$'
+
+    echo "== windows, from a private folder"
+    wait "$private_build" || { tail -n 40 "$logs/private-windows-build.log"; exit 1; }
     local first second
     first=$(sha256sum <"$project_dir/build/windows/vorrisk-launcher.exe")
     second=$(sha256sum <"$again/build/windows/vorrisk-launcher.exe")

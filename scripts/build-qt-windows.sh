@@ -22,12 +22,14 @@ work=$cache_dir/qt-windows-build
 # testlib, with the Windows platform plugin and the Vista style. Network, SQL, XML, concurrent
 # and print support are left out whole: nothing that is built uses their code. The features
 # inside the modules that are built stay as Qt sets them, so the program behaves as with a full
-# build. Precompiled headers stay on, as Qt's MinGW mkspec has them.
+# build; Direct2D 1.1, which only the Direct2D platform plugin needs, is left out with it (the
+# program uses the Windows platform plugin). Precompiled headers stay on, as Qt's MinGW mkspec
+# has them.
 configure_options=(-xplatform win32-g++ -opensource -confirm-license -release -static
     -static-runtime -optimize-size -nomake examples -nomake tests -no-opengl -no-dbus -no-icu
     -no-openssl -no-freetype -no-fontconfig -no-libjpeg -qt-zlib -qt-libpng -qt-pcre
     -qt-harfbuzz -no-feature-tabletevent -no-feature-network -no-feature-sql -no-feature-xml
-    -no-feature-concurrent -no-feature-printer)
+    -no-feature-concurrent -no-feature-printer -no-feature-direct2d1_1)
 # How the installation is built; another configuration is built anew.
 build_key="${configure_options[*]}"
 
