@@ -6,7 +6,7 @@
 #   scripts/build-qt-windows.sh            builds it, unless it is built already
 #   scripts/build-qt-windows.sh --built    succeeds only if it is built already
 #
-# QT_WINDOWS_PREFIX overrides where it is installed. Building takes about 15 minutes on two
+# QT_WINDOWS_PREFIX overrides where it is installed. Building takes about 30 minutes on two
 # cores. A finished installation is reused while its configuration stays the same; a build that
 # was stopped goes on where it stopped.
 set -euo pipefail
@@ -89,7 +89,7 @@ cd "$work/build"
 version=$(basename "$(ls "$work"/*.dsc)" .dsc)
 
 started=$(date +%s)
-echo "Building Qt with $jobs jobs (about 15 minutes); the log is $work/build/make.log" >&2
+echo "Building Qt with $jobs jobs (about 25 minutes); the log is $work/build/make.log" >&2
 make -j"$jobs" >>make.log 2>&1 &
 make_pid=$!
 while kill -0 "$make_pid" 2>/dev/null; do
