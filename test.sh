@@ -105,9 +105,8 @@ suite() {
     shift 3
     echo "== $name"
     timed "$name: build" configure_and_build "$dir" -DLAUNCHER_WARNINGS_AS_ERRORS=ON "$@"
-    # The suites wait more than they compute, and share no display or folder: two at a time.
     # shellcheck disable=SC2086 # the selection is one or two words
-    timed "$name: tests" run_ctest "$dir" --parallel 2 $selection
+    timed "$name: tests" run_ctest "$dir" $selection
 }
 
 dosbox_windows=$("$project_dir/scripts/build-dosbox-windows.sh" --folder)
@@ -200,7 +199,7 @@ private_suites() {
         vorrisk-launcher levelcodetool tst_launch tst_reliability tst_levelcodefile \
         tst_storecommand >>"$logs/private-qt6.log" 2>&1 \
         || { tail -n 40 "$logs/private-qt6.log"; exit 1; }
-    run_ctest "$again/build/qt6" --parallel 2 \
+    run_ctest "$again/build/qt6" \
         -R '^(tst_launch|tst_reliability|tst_levelcodefile|tst_storecommand)$'
 }
 timed "private folder: qt6 build and tests" private_suites

@@ -67,9 +67,21 @@ wait_for_launcher_window() {
     return 1
 }
 
+# focus_window WINDOW: gives the window the keyboard; on a loaded machine the first try may find
+# the window not yet ready for it.
+focus_window() {
+    local _
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$1" 2>/dev/null && return 0
+        xdotool windowfocus --sync "$1" 2>/dev/null && return 0
+        sleep 0.5
+    done
+    fail "the window $1 could not be given the keyboard"
+}
+
 # type_code_and_launch CODE: replaces the code in the entry by typing and clicks Launch Game.
 type_code_and_launch() {
-    xdotool windowfocus --sync "$window"
+    focus_window "$window"
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 20 "$1"
     click_launch_game
