@@ -130,10 +130,8 @@ DosboxCommand dosboxCommand(const Installation &installation)
                     "that this system's language for programs without Unicode cannot show, and "
                     "the folder has no short name.")
                   .arg(quotedFullPath(gameFolder));
-    for (const QString &file : command.configurations) {
-        if (why.isEmpty())
-            why = whyNotUsable(file);
-    }
+    for (int i = 0; why.isEmpty() && i < command.configurations.size(); ++i)
+        why = whyNotUsable(command.configurations.at(i));
     return command;
 }
 

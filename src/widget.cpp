@@ -21,9 +21,10 @@
 
 namespace {
 
-void warn(QWidget *parent, const QString &title, const QString &text)
+// A box that tells, with no parent: the window closes after it.
+void tell(const QString &title, const QString &text)
 {
-    WarningBox box(title, text, parent);
+    WarningBox box(title, text);
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
@@ -137,7 +138,7 @@ void Widget::saveCodeToFile()
     if (step.next == GameStore::Step::Next::Launch)
         step = store.launch();
     if (step.next == GameStore::Step::Next::Tell)
-        warn(nullptr, step.title, step.text);
+        tell(step.title, step.text);
     // Every click that does not end in the player's Cancel ends with the window closed.
     if (step.next != GameStore::Step::Next::Stop)
         close();

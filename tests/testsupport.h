@@ -274,18 +274,21 @@ class FontAtDpi
 public:
     explicit FontAtDpi(int dpi)
         : previous(QApplication::font())
+        , pixels(qRound((previous.pointSizeF() > 0 ? previous.pointSizeF() : 9.0) * dpi / 72.0))
     {
         QFont font = previous;
-        font.setPixelSize(
-            qRound((previous.pointSizeF() > 0 ? previous.pointSizeF() : 9.0) * dpi / 72.0));
+        font.setPixelSize(pixels);
         QApplication::setFont(font);
     }
     ~FontAtDpi() { QApplication::setFont(previous); }
     FontAtDpi(const FontAtDpi &) = delete;
     FontAtDpi &operator=(const FontAtDpi &) = delete;
 
+    int pixelSize() const { return pixels; }
+
 private:
     const QFont previous;
+    const int pixels;
 };
 
 // Answers every modal message box that comes up while it lives, with the button of the given

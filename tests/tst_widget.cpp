@@ -353,7 +353,7 @@ void TestWidget::placeholdersFitTheEntry()
     QVERIFY2(needed <= room,
         qPrintable(
             QStringLiteral("%1 pixels for %2 in %3").arg(needed).arg(placeholder).arg(room)));
-    QCOMPARE(edit->font().pixelSize(), QApplication::font().pixelSize());
+    QCOMPARE(edit->font().pixelSize(), fontAtDpi.pixelSize());
 }
 
 // The window sets no title, but screen readers (through Qt's accessibility interface, which
