@@ -123,21 +123,29 @@ StoreError resizeFile(QFileDevice *file, qint64 size);
 
 // Makes sure that the file may grow to size: a limit on the size of the files this program may
 // write is checked (SizeLimit), and where the system can, room on the disk is set aside without
-// changing what the file holds (*reserved; NoRoom where there is none).
-StoreError reserveSpace(QFileDevice *file, qint64 size, bool *reserved);
+// changing what the file holds (NoRoom where there is none).
+StoreError reserveSpace(QFileDevice *file, qint64 size);
 
 // Waits until the system has the file's data on disk.
 StoreError flushToDisk(QFileDevice *file);
 
+// Whether this process can see everything of the file that a new file in its place would have
+// to be given, known before one is made. On Linux, attributes in the trusted namespace, which
+// root may have set, are seen only with the right to administer the system; under Wine a file
+// has a Unix mode that no Windows call reads or sets. Where it cannot, the file is written in
+// place.
+bool replacementKeepsAll(const QFileDevice &file);
+
 // Gives the new file written through `to` what decides who may use `from` and that a
-// replacement would not carry over by itself: on Linux its owner and group, its mode and its
-// extended attributes (which hold access lists); on Windows its owner, access list and
-// attributes. False where any of it cannot be given, or the system may have more that this
-// program does not know how to carry over, so that a replacement would widen or narrow access:
-// the file is then written in place.
+// replacement would not carry over by itself: on Linux its owner and group, its mode, its
+// extended attributes (which hold access lists) and its inode flags (chattr's no-dump, no-atime
+// and the like); on Windows its owner, access list and attributes. False where any of it cannot
+// be given, or the system may have more that this program does not know how to carry over, so
+// that a replacement would widen or narrow access: the file is then written in place.
 bool copyAccess(const QFileDevice &from, const QFileDevice &to);
 
-// Whether the file has more names than one (hard links), which a replacement would part.
+// Whether the file has more names than one (hard links): a replacement leaves the others with the
+// old content, as editors and backups expect; writing it in place would change them all.
 bool hasOtherNames(const QFileDevice &file);
 
 // Whether the two paths lead to one and the same file, told by what the system knows it by

@@ -13,6 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
+#    include <linux/capability.h>
+#    include <linux/fs.h>
+#    include <sys/ioctl.h>
+#    include <sys/syscall.h>
 #    include <sys/xattr.h>
 #endif
 
@@ -449,9 +453,8 @@ StoreError resizeFile(QFileDevice *file, qint64 size)
     return result == 0 ? StoreError::None : lastSystemError();
 }
 
-StoreError reserveSpace(QFileDevice *file, qint64 size, bool *reserved)
+StoreError reserveSpace(QFileDevice *file, qint64 size)
 {
-    *reserved = false;
     rlimit limit {};
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
         && rlim_t(size) > limit.rlim_cur) {
@@ -464,11 +467,7 @@ StoreError reserveSpace(QFileDevice *file, qint64 size, bool *reserved)
     do
         result = fallocate(file->handle(), FALLOC_FL_KEEP_SIZE, 0, off_t(size));
     while (result != 0 && errno == EINTR);
-    if (result == 0) {
-        *reserved = true;
-        return StoreError::None;
-    }
-    if (errno != EOPNOTSUPP && errno != ENOSYS)
+    if (result != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
         return lastSystemError();
 #else
     Q_UNUSED(file)
@@ -527,12 +526,51 @@ bool copyExtendedAttributes(int from, int to)
     }
     return ok;
 }
+
+// The flags chattr sets that a new file does not take from the old one (no dump, no atime, and
+// the like) are given to it, and those it took from its folder but the old one lacks are taken
+// away again. A file system without flags has none to keep.
+bool copyInodeFlags(int from, int to)
+{
+    int flags = 0;
+    if (ioctl(from, FS_IOC_GETFLAGS, &flags) != 0)
+        return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL;
+    int made = 0;
+    if (ioctl(to, FS_IOC_GETFLAGS, &made) != 0)
+        return false;
+    const int wanted = (made & ~FS_FL_USER_MODIFIABLE) | (flags & FS_FL_USER_MODIFIABLE);
+    if (wanted == made)
+        return true;
+    int given = 0;
+    return ioctl(to, FS_IOC_SETFLAGS, &wanted) == 0 && ioctl(to, FS_IOC_GETFLAGS, &given) == 0
+        && (given & FS_FL_USER_MODIFIABLE) == (flags & FS_FL_USER_MODIFIABLE);
+}
+
+// Whether this process may administer the system, and so sees the trusted namespace's attributes.
+bool mayAdminister()
+{
+    __user_cap_header_struct header {};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+    return syscall(SYS_capget, &header, data) == 0
+        && (data[CAP_SYS_ADMIN / 32].effective & (1u << (CAP_SYS_ADMIN % 32))) != 0;
+}
 #else
-// Other systems keep access lists and attributes in ways of their own, which this program does
-// not carry over: the file is written in place instead.
+// Other systems keep access lists, attributes and flags in ways of their own, which this program
+// does not carry over: the file is written in place instead.
 bool copyExtendedAttributes(int, int)
 {
     return false;
+}
+
+bool copyInodeFlags(int, int)
+{
+    return false;
+}
+
+bool mayAdminister()
+{
+    return true;
 }
 #endif
 
@@ -551,7 +589,13 @@ bool copyAccess(const QFileDevice &from, const QFileDevice &to)
     // The mode after the owner, which may clear its set-id bits; the access list after the
     // mode, which holds part of it.
     return fchmod(to.handle(), owner.st_mode & 07777) == 0
-        && copyExtendedAttributes(from.handle(), to.handle());
+        && copyExtendedAttributes(from.handle(), to.handle())
+        && copyInodeFlags(from.handle(), to.handle());
+}
+
+bool replacementKeepsAll(const QFileDevice &)
+{
+    return mayAdminister();
 }
 
 bool hasOtherNames(const QFileDevice &file)

@@ -367,14 +367,15 @@ StoreError resizeFile(QFileDevice *file, qint64 size)
     return StoreError::None;
 }
 
-StoreError reserveSpace(QFileDevice *file, qint64 size, bool *reserved)
+StoreError reserveSpace(QFileDevice *file, qint64 size)
 {
     FILE_ALLOCATION_INFO allocation {};
     allocation.AllocationSize.QuadPart = size;
-    *reserved = SetFileInformationByHandle(
-        nativeHandle(*file), FileAllocationInfo, &allocation, sizeof allocation);
-    if (!*reserved && GetLastError() == ERROR_DISK_FULL)
+    if (!SetFileInformationByHandle(
+            nativeHandle(*file), FileAllocationInfo, &allocation, sizeof allocation)
+        && GetLastError() == ERROR_DISK_FULL) {
         return StoreError::NoRoom;
+    }
     return StoreError::None;
 }
 
@@ -451,14 +452,16 @@ bool unixModeAside()
 
 // The new file gets the old one's attributes, creation time and access list (its own entries,
 // and whether it takes those of its folder). Where the old file has another owner, streams of
-// its own, a Unix mode aside, or is compressed, encrypted or sparse, that cannot be done: it is
-// written in place.
+// its own, or is compressed, encrypted or sparse, that cannot be done: it is written in place.
+bool replacementKeepsAll(const QFileDevice &)
+{
+    return !unixModeAside();
+}
+
 bool copyAccess(const QFileDevice &from, const QFileDevice &to)
 {
     const HANDLE source = nativeHandle(from);
     const HANDLE target = nativeHandle(to);
-    if (unixModeAside())
-        return false;
     FILE_BASIC_INFO basic;
     if (!GetFileInformationByHandleEx(source, FileBasicInfo, &basic, sizeof basic)
         || (basic.FileAttributes & attributesNotCopied) || mayHaveNamedStreams(source)) {

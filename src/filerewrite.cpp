@@ -129,51 +129,37 @@ StoreError FileRewrite::open(const QString &path, LinkRule rule)
 
 StoreError FileRewrite::replaceContent(const QByteArray &content, const Filling &filling)
 {
-    // A file with more than one name is one file: a replacement would part its names.
-    const Strategy strategy = hasOtherNames(file) ? Strategy::InPlace : Strategy::Replace;
-    switch (strategy) {
-    case Strategy::Replace: {
-        const Failure failure = replace(content);
-        if (failure.stage == Stage::Done)
-            return StoreError::None;
-        if (!writesInPlaceAfter(failure.stage))
-            return failure.error;
-        [[fallthrough]];
+    if (replacementKeepsAll(file)) {
+        bool refused = false;
+        const StoreError error = replace(content, &refused);
+        if (!refused)
+            return error;
     }
-    case Strategy::InPlace:
-        return writeInPlace(content, filling);
-    }
-    return StoreError::Other;
+    // The file itself is written, so every name it has would show the new content.
+    if (hasOtherNames(file))
+        return StoreError::OtherNamesInPlace;
+    return overwrite(content, filling);
 }
 
-bool FileRewrite::writesInPlaceAfter(Stage stage)
+// *refused tells where the replacement could not be made before anything was stored: the folder
+// takes no new file, the new file cannot have what the old one has, or may not take its place.
+StoreError FileRewrite::replace(const QByteArray &content, bool *refused)
 {
-    switch (stage) {
-    case Stage::CreateBeside:
-    case Stage::KeepAccess:
-    case Stage::PutInPlace:
-        return true;
-    case Stage::Done:
-    case Stage::Write:
-    case Stage::Reclaim:
-        break;
-    }
-    return false;
-}
-
-FileRewrite::Failure FileRewrite::replace(const QByteArray &content)
-{
+    *refused = false;
     QFile replacement;
     FileLocation replacementLocation;
     StoreError error = withRetries([&](TryAgain *again) {
         return tryCreateFileBeside(
             location, besideSuffix, &replacement, &replacementLocation, again);
     });
-    if (error != StoreError::None)
-        return { Stage::CreateBeside, error };
+    if (error != StoreError::None) {
+        *refused = true;
+        return error;
+    }
     if (!copyAccess(file, replacement)) {
         removeFile(&replacement, replacementLocation);
-        return { Stage::KeepAccess, StoreError::PermissionDenied };
+        *refused = true;
+        return StoreError::PermissionDenied;
     }
     // Written and on disk, each step checked, before it replaces anything.
     error = writeAt(&replacement, 0, content.constData(), content.size());
@@ -181,14 +167,14 @@ FileRewrite::Failure FileRewrite::replace(const QByteArray &content)
         error = flushToDisk(&replacement);
     if (error != StoreError::None) {
         removeFile(&replacement, replacementLocation);
-        return { Stage::Write, error };
+        return error;
     }
     error = withRetries([&](TryAgain *again) {
         return tryReplaceFile(
             &file, location, &replacement, replacementLocation, besideSuffix, again);
     });
     if (error == StoreError::None)
-        return { Stage::Done, error };
+        return error;
     removeFile(&replacement, replacementLocation);
     // Where the old file had to be let go of, it is taken again, and written only if nobody
     // changed it meanwhile.
@@ -196,74 +182,77 @@ FileRewrite::Failure FileRewrite::replace(const QByteArray &content)
         const StoreError reopened
             = withRetries([&](TryAgain *again) { return tryReopen(&file, location, again); });
         if (reopened != StoreError::None)
-            return { Stage::Reclaim, reopened };
+            return reopened;
     }
     QByteArray now;
     const StoreError reread = file.seek(0) ? readWhole(&file, maxSize, &now) : StoreError::Other;
     if (reread != StoreError::None)
-        return { Stage::Reclaim, reread };
+        return reread;
     if (now != old)
-        return { Stage::Reclaim, StoreError::KeptChanging };
-    return { Stage::PutInPlace, error };
+        return StoreError::KeptChanging;
+    *refused = true;
+    return error;
 }
 
-// One write changes the file from old to new: a size limit is checked and the room for a larger
-// file set aside first, without changing what it holds, so that they stop the write before it
-// starts; and a smaller content of up to atomicWriteSize is filled up to the old size, so that
-// no cut follows the write. The next rewrite drops the blanks again, so the file grows no
-// larger than its largest content. (A larger file is cut after the write, and a larger file that
-// grows where the system cannot set room aside grows first with its new end: see growTailFirst().)
-StoreError FileRewrite::writeInPlace(const QByteArray &content, const Filling &filling)
+// A shorter content with blanks before the line end that follows the last byte that changes, so
+// that the rest of the file keeps its place; as it is where it cannot be filled so.
+QByteArray FileRewrite::filled(const QByteArray &content, const Filling &filling) const
 {
-    const qint64 oldSize = old.size();
-    QByteArray data = content;
-    const qint64 missing = oldSize - data.size();
-    if (missing > 0 && oldSize <= atomicWriteSize && !filling.blank.isEmpty()
-        && !filling.lineEnd.isEmpty() && data.endsWith(filling.lineEnd)
-        && missing % filling.blank.size() == 0) {
-        data.insert(data.size() - filling.lineEnd.size(),
-            filling.blank.repeated(int(missing / filling.blank.size())));
+    const qint64 missing = old.size() - content.size();
+    const qint64 unit = filling.blank.size();
+    if (missing <= 0 || unit == 0 || filling.lineEnd.isEmpty() || missing % unit != 0)
+        return content;
+    // The end that content and the old file share stays; the blanks go before the first line
+    // end in content at or after it, on a character's boundary (every encoding here has
+    // characters of the blank's size, and a mark of a multiple of it).
+    qint64 shared = 0;
+    while (shared < content.size()
+        && content.at(content.size() - 1 - shared) == old.at(old.size() - 1 - shared)) {
+        ++shared;
     }
+    for (qint64 at = (content.size() - shared + unit - 1) / unit * unit;
+         at + filling.lineEnd.size() <= content.size(); at += unit) {
+        if (QByteArray::fromRawData(content.constData() + at, filling.lineEnd.size())
+            == filling.lineEnd) {
+            QByteArray result = content;
+            return result.insert(int(at), filling.blank.repeated(int(missing / unit)));
+        }
+    }
+    return content;
+}
+
+// One write changes the file from old to new, and only where the bytes that change lie in one
+// page and the file does not shrink: a write of one page is made whole or not at all when its
+// process is killed, and a cut would follow it. Before it, a size limit is checked and the room
+// for a larger file set aside without changing what it holds, so that they stop the write
+// before it starts.
+StoreError FileRewrite::overwrite(const QByteArray &content, const Filling &filling)
+{
+    const QByteArray data = filled(content, filling);
+    const qint64 oldSize = old.size();
     const qint64 newSize = data.size();
-    bool reserved = false;
-    StoreError error = reserveSpace(&file, newSize, &reserved);
-    if (error != StoreError::None)
-        return error;
-    if (newSize > oldSize && !reserved && newSize > atomicWriteSize)
-        return growTailFirst(data);
-    error = writeAt(&file, 0, data.constData(), newSize);
+    if (newSize < oldSize)
+        return StoreError::NotWholeInPlace;
+    qint64 first = 0;
+    while (first < oldSize && old.at(first) == data.at(first))
+        ++first;
+    qint64 end = newSize;
+    if (newSize == oldSize) {
+        while (end > first && old.at(end - 1) == data.at(end - 1))
+            --end;
+    }
+    if (first == end)
+        return StoreError::None;
+    if (first / pageSize != (end - 1) / pageSize)
+        return StoreError::NotWholeInPlace;
+    StoreError error = reserveSpace(&file, newSize);
+    if (error == StoreError::None)
+        error = writeAt(&file, first, data.constData() + first, end - first);
     if (error != StoreError::None) {
         // Whatever part of the write was made is undone.
-        writeAt(&file, 0, old.constData(), oldSize);
+        writeAt(&file, first, old.constData() + first, qMin(end, oldSize) - first);
         resizeFile(&file, oldSize);
         return error;
     }
-    if (newSize < oldSize)
-        error = resizeFile(&file, newSize);
-    if (error == StoreError::None)
-        error = flushToDisk(&file);
-    return error;
-}
-
-// Where no room can be set aside: the file first grows to its new size with the new content's
-// end, and is cut back to its old size if that fails, so that a full disk stops the rewrite
-// before any old byte changes; then its beginning is overwritten. A process killed in between
-// leaves the old beginning before the new end.
-StoreError FileRewrite::growTailFirst(const QByteArray &content)
-{
-    const qint64 oldSize = old.size();
-    const qint64 newSize = content.size();
-    StoreError error = resizeFile(&file, newSize);
-    if (error == StoreError::None)
-        error = writeAt(&file, oldSize, content.constData() + oldSize, newSize - oldSize);
-    if (error == StoreError::None)
-        error = flushToDisk(&file);
-    if (error != StoreError::None) {
-        resizeFile(&file, oldSize);
-        return error;
-    }
-    error = writeAt(&file, 0, content.constData(), oldSize);
-    if (error == StoreError::None)
-        error = flushToDisk(&file);
-    return error;
+    return flushToDisk(&file);
 }

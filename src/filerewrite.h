@@ -26,14 +26,16 @@ public:
     StoreError open(const QString &path, LinkRule rule = LinkRule::FollowSafeLinks);
     const QByteArray &content() const { return old; }
 
-    // Puts content in the file's place, each write checked as the system makes it: as a
-    // complete new file where that can be done without changing who may use it, or else
-    // written in place. Where it fails, the file is as it was. Written in place, a file of up
-    // to atomicWriteSize never shrinks: a shorter content is filled up to the old size with
-    // filling.blank before its last line end (filling.lineEnd), which whoever reads the file
-    // ignores, so that one write changes the file. A process killed at any moment then leaves
-    // the old file or the new one whole: at any size as a new file, up to atomicWriteSize in
-    // place.
+    // Puts content in the file's place, each write checked as the system makes it. Decided
+    // before anything is written: a complete new file takes the old one's place where it can
+    // carry everything the old one has (owner, access, attributes, flags) and the folder takes
+    // it; otherwise the file is overwritten, and only where that is one write within one page,
+    // which a killed process makes whole or not at all (NotWholeInPlace), and only where the
+    // file has no other name, which would change too (OtherNamesInPlace). Overwritten, a
+    // shorter content is filled up to the old size with filling.blank before the line end
+    // (filling.lineEnd) that follows the last byte that changes, which whoever reads the file
+    // ignores, so that nothing after it moves and no cut follows. Where it fails, the file is as
+    // it was.
     struct Filling
     {
         QByteArray blank;
@@ -42,35 +44,13 @@ public:
     StoreError replaceContent(const QByteArray &content, const Filling &filling);
 
     // The most that one write of the system changes all at once, or not at all, for a process
-    // that is killed: one page.
-    static constexpr qint64 atomicWriteSize = 4096;
+    // that is killed: one page, where the page's place in the file counts.
+    static constexpr qint64 pageSize = 4096;
 
 private:
-    enum class Strategy
-    {
-        Replace, // a complete new file beside the old one takes its place
-        InPlace // the file itself is overwritten, growing first so that a full disk stops it
-    };
-    // Where a replacement stopped, which decides whether writing in place may follow.
-    enum class Stage
-    {
-        Done,
-        CreateBeside, // the folder takes no new file
-        KeepAccess, // the new file could not have the old one's owner, attributes or names
-        Write, // the new file could not be written whole: nothing is stored
-        PutInPlace, // the new file may not take the old one's place
-        Reclaim // the old file, let go of for the replacement, could not be taken again unchanged
-    };
-    struct Failure
-    {
-        Stage stage;
-        StoreError error;
-    };
-
-    static bool writesInPlaceAfter(Stage stage);
-    Failure replace(const QByteArray &content);
-    StoreError writeInPlace(const QByteArray &content, const Filling &filling);
-    StoreError growTailFirst(const QByteArray &content);
+    StoreError replace(const QByteArray &content, bool *refused);
+    QByteArray filled(const QByteArray &content, const Filling &filling) const;
+    StoreError overwrite(const QByteArray &content, const Filling &filling);
 
     qint64 maxSize;
     QFile file;

@@ -49,18 +49,25 @@ QString simplified(QStringView line, Blanks blanks)
     return result;
 }
 
-// Calls visit with each line of text, as it is, until it returns false. Lines end at a line
-// feed; one at the very end starts no further line.
+// Calls visit with each line of text, as it is, until it returns false. A line ends at a line
+// feed, a carriage return and a line feed, or a carriage return alone (the line end of files
+// saved on old Macs); one at the very end starts no further line.
 template <typename Visit>
 void forEachLine(const QString &text, Visit visit)
 {
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = text.size();
+    const QChar *const characters = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype start = 0; start < size;) {
+        qsizetype end = start;
+        while (end < size && characters[end] != QLatin1Char('\n')
+            && characters[end] != QLatin1Char('\r'))
+            ++end;
         if (!visit(QStringView(text).mid(start, end - start)))
             return;
         start = end + 1;
+        if (end + 1 < size && characters[end] == QLatin1Char('\r')
+            && characters[end + 1] == QLatin1Char('\n'))
+            ++start;
     }
 }
 
@@ -101,9 +108,15 @@ QString firstLevelCodeLine(const QString &text, Blanks blanks)
 }
 
 // Whether text has a level-code line, and every one of them is the line a store of code writes:
-// only then does the game read that code, whichever word of the line it takes.
+// only then does the game read that code, whichever word of the line it takes. DOSBox ends a
+// line only at a line feed, so a text with a carriage return alone is not the game's lines.
 bool holdsAsStored(const QString &text, const QString &code, Blanks blanks)
 {
+    for (auto at = text.indexOf(QLatin1Char('\r')); at >= 0;
+         at = text.indexOf(QLatin1Char('\r'), at + 1)) {
+        if (at + 1 == text.size() || text.at(at + 1) != QLatin1Char('\n'))
+            return false;
+    }
     const QString codeLine = codeLineFor(code);
     const QStringView wanted = withoutTrailingBlanks(codeLine);
     bool found = false;
@@ -263,17 +276,19 @@ StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
     const Blanks blanks = blanksOf(decoded);
     if (firstLevelCodeLine(decoded.text, blanks).isNull())
         return { StoreResult::Outcome::NotStored, StoreError::NoLevelCodeLine, QString() };
-    if (!canEncode(code, decoded.encoding))
-        return notStored(StoreError::CannotHoldCode, &old, code);
     // Every character takes a byte at least: a text longer than the limit is not built at all.
     if (boundWithCode(decoded.text, code, blanks) > maxLevelCodeFileSize
         && lengthWithCode(decoded.text, code, blanks) > maxLevelCodeFileSize) {
         return notStored(StoreError::TooLarge, &old, code);
     }
-    const QByteArray content = decoded.byteOrderMark
-        + encodeText(withCode(decoded.text, code, blanks), decoded.encoding);
+    const QString text = withCode(decoded.text, code, blanks);
+    const QByteArray content = decoded.byteOrderMark + encodeText(text, decoded.encoding);
     if (content.size() > maxLevelCodeFileSize)
         return notStored(StoreError::TooLarge, &old, code);
+    // Read as the next read will read it: a character the encoding has no place for, or bytes
+    // that make the file read in another encoding, would show and start another code.
+    if (decodeText(content).text != text)
+        return notStored(StoreError::CannotHoldCode, &old, code);
     // Blanks at the end of a line mean nothing to DOSBox, which trims every line of its
     // configuration files, or to the rules here, which simplify it.
     const StoreError error = file.replaceContent(content,

@@ -1,5 +1,7 @@
 #include "programstart.h"
 
+#include "textencoding.h"
+
 #include <QByteArray>
 
 #include <csignal>
@@ -14,9 +16,10 @@ QStringList programArguments(int argc, char *argv[], bool *allText)
     QStringList arguments;
     *allText = true;
     for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        bool text = false;
+        arguments << decodeExactly(QByteArray(argv[i]), TextEncoding::System, &text);
         // The program's own name is not used.
-        *allText = *allText && (i == 0 || arguments.last().toLocal8Bit() == QByteArray(argv[i]));
+        *allText = *allText && (i == 0 || text);
     }
     return arguments;
 }

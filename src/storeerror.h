@@ -11,6 +11,8 @@ enum class StoreError
     UnsafeLink, // a link another account may have put there, in a folder others may write to
     Link, // a link or junction in the file's place, where only the file itself is taken
     OtherNames, // a file with more than one name, where only the file itself is taken
+    // a file with more than one name that can only be overwritten, which would change every name
+    OtherNamesInPlace,
     CannotHoldCode, // the file's text encoding has no place for a character of the code
     TooLarge,
     PermissionDenied,
@@ -21,6 +23,8 @@ enum class StoreError
     KeptChanging, // the file was replaced or changed again and again while it was being opened
     Abandoned, // the wait for a lock was ended: the player closed the window
     NoLevelCodeLine, // the file has no line to hold the code, and is left as it was
+    // the file can only be overwritten, and the change is more than one write makes whole
+    NotWholeInPlace,
     Other, // any other failure
     // Not a reason: how many there are, for walking them all (storeReasonOf(), the tests). It
     // stays the last.

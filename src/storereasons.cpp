@@ -34,6 +34,10 @@ StoreReason storeReason(StoreError error)
         return { 7, "other names",
             words("The file has other names too (hard links), and is not changed with an "
                   "administrator's rights.") };
+    case StoreError::OtherNamesInPlace:
+        return { 18, "other names in place",
+            words("The file has other names too (hard links), and can only be overwritten here, "
+                  "not replaced: that would change every name.") };
     case StoreError::TooLarge:
         return { 8, "too large",
             words("The file is, or would become, too large to be a level-code file.") };
@@ -56,7 +60,11 @@ StoreReason storeReason(StoreError error)
         return { 15, "other", words("The file could not be written.") };
     case StoreError::CannotHoldCode:
         return { 16, "cannot hold code",
-            words("The file's text encoding cannot hold every character of the level code.") };
+            words("The file's text encoding cannot hold the level code as typed.") };
+    case StoreError::NotWholeInPlace:
+        return { 17, "not whole in place",
+            words("The file can only be overwritten here, not replaced, and this change is too "
+                  "large to overwrite safely.") };
     case StoreError::Abandoned:
         // The player closed the window during the wait: nobody is told.
         return { 15, "abandoned", words("The file could not be written.") };

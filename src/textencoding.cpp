@@ -140,8 +140,9 @@ QByteArray encodeText(const QString &text, TextEncoding encoding)
 #endif
 }
 
-bool canEncode(const QString &text, TextEncoding encoding)
+QString decodeExactly(const QByteArray &bytes, TextEncoding encoding, bool *ok)
 {
-    bool ok = false;
-    return decode(encodeText(text, encoding), encoding, &ok) == text && ok;
+    const QString text = decode(bytes, encoding, ok);
+    *ok = *ok && encodeText(text, encoding) == bytes;
+    return text;
 }

@@ -31,7 +31,9 @@ DecodedText decodeText(const QByteArray &bytes);
 // hold become '?'.
 QByteArray encodeText(const QString &text, TextEncoding encoding);
 
-// Whether the encoding holds every character of text.
-bool canEncode(const QString &text, TextEncoding encoding);
+// The bytes as text in the encoding, with *ok false where they are not valid there or do not
+// encode back to the same bytes. A byte-order mark at the start is a character like any other
+// (U+FEFF, valid UTF-8), not a mark to drop.
+QString decodeExactly(const QByteArray &bytes, TextEncoding encoding, bool *ok);
 
 #endif // TEXTENCODING_H

@@ -35,26 +35,40 @@ inline QByteArray readBytes(const QString &path)
     return file.readAll();
 }
 
-// Whether a store left the file holding expected. Under Wine the file is written in place and
-// keeps its size: a shorter content is filled with blanks (in the file's encoding) before its
-// last line end, which DOSBox and the next store ignore.
+// Whether a store left the file holding expected: the same bytes, or, where the file was
+// written in place and kept its size, the same with one run of blanks before one line end,
+// which DOSBox and the next store ignore. The blank is the encoding's own: a byte-order mark's,
+// or a byte (in a file read as Latin-1, whatever it starts with).
 inline bool holdsAfterStore(const QByteArray &file, const QByteArray &expected)
 {
     if (file == expected)
         return true;
-#ifdef Q_OS_WIN
+    QList<QByteArray> blanks { QByteArray(" ") };
+    if (expected.startsWith(QByteArray("\xFF\xFE\0\0", 4)))
+        blanks << QByteArray(" \0\0\0", 4);
+    else if (expected.startsWith(QByteArray("\0\0\xFE\xFF", 4)))
+        blanks << QByteArray("\0\0\0 ", 4);
+    else if (expected.startsWith("\xFF\xFE"))
+        blanks << QByteArray(" \0", 2);
+    else if (expected.startsWith("\xFE\xFF"))
+        blanks << QByteArray("\0 ", 2);
     const qsizetype filled = file.size() - expected.size();
-    for (const qsizetype lineEnd : { 1, 2, 4 }) {
-        const qsizetype at = expected.size() - lineEnd;
-        if (filled <= 0 || at < 0 || file.left(at) != expected.left(at)
-            || file.mid(at + filled) != expected.mid(at)) {
+    for (const QByteArray &blank : blanks) {
+        const qsizetype unit = blank.size();
+        if (filled <= 0 || filled % unit != 0)
             continue;
-        }
-        const QByteArray filling = file.mid(at, filled);
-        if (filling.count(' ') + filling.count('\0') == filling.size())
+        qsizetype at = 0;
+        while (at < expected.size() && file.at(at) == expected.at(at))
+            ++at;
+        at -= at % unit;
+        QByteArray lineEnd = blank;
+        lineEnd.replace(' ', '\n');
+        if (file.left(at) == expected.left(at) && expected.mid(at).startsWith(lineEnd)
+            && file.mid(at, filled) == blank.repeated(int(filled / unit))
+            && file.mid(at + filled) == expected.mid(at)) {
             return true;
+        }
     }
-#endif
     return false;
 }
 
@@ -88,6 +102,17 @@ inline QByteArray levelCodeFile(int lines)
     for (int i = 0; i < lines; ++i)
         data += i == lines / 2 ? QByteArray("  zelkor   12\r\n")
                                : "  cycles" + QByteArray::number(i) + "  =  max\r\n";
+    return data;
+}
+
+// What a store of code makes of levelCodeFile(lines), written out line by line: every line
+// simplified and ended by a line feed, the level-code line holding code.
+inline QByteArray levelCodeFileWith(int lines, const QByteArray &code)
+{
+    QByteArray data;
+    for (int i = 0; i < lines; ++i)
+        data += i == lines / 2 ? "zelkor " + code + '\n'
+                               : "cycles" + QByteArray::number(i) + " = max\n";
     return data;
 }
 

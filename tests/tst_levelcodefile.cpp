@@ -6,6 +6,13 @@
 
 #include <functional>
 
+#ifdef Q_OS_LINUX
+#    include <fcntl.h>
+#    include <linux/fs.h>
+#    include <sys/ioctl.h>
+#    include <unistd.h>
+#endif
+
 Q_DECLARE_METATYPE(StoreResult::Outcome)
 Q_DECLARE_METATYPE(StoreError)
 
@@ -78,8 +85,9 @@ void TestLevelCodeFile::readCode_data()
     QTest::newRow("empty file") << QByteArray() << QString();
     QTest::newRow("blank after the code") << QByteArray("zelkor 12 \n") << QStringLiteral("12");
     QTest::newRow("last line without line end") << QByteArray("zelkor 42") << QStringLiteral("42");
-    QTest::newRow("lone carriage return separates words")
-        << QByteArray("zelkor 1\r2\n") << QStringLiteral("2");
+    // As on old Macs: DOSBox would read the whole file as one line.
+    QTest::newRow("lone carriage return ends a line")
+        << QByteArray("zelkor 1\r2\n") << QStringLiteral("1");
     QTest::newRow("utf-8 byte-order mark")
         << QByteArray("\xEF\xBB\xBFzelkor 7\n") << QStringLiteral("7");
     QTest::newRow("utf-16 byte-order mark") << fixture(QStringLiteral("utf16le-bom.conf"))
@@ -180,6 +188,17 @@ void TestLevelCodeFile::rewrite_data()
     QTest::newRow("empty file stays empty")
         << QByteArray() << QStringLiteral("77") << QByteArray() << StoreResult::Outcome::NotStored
         << StoreError::NoLevelCodeLine << QString();
+    // Old Macs end lines with a carriage return alone, which DOSBox reads as no line end: the
+    // whole file would be one line, its last word the code.
+    QTest::newRow("carriage returns alone end lines")
+        << QByteArray("zelkor 12\r[sdl]\rfullscreen=false\routput=opengl\r")
+        << QStringLiteral("NEW")
+        << QByteArray("zelkor NEW\n[sdl]\nfullscreen=false\noutput=opengl\n")
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("NEW");
+    QTest::newRow("line ends of every system in one file")
+        << QByteArray("a\r\nb\rzelkor 1\nc\r\r\nd") << QStringLiteral("77")
+        << QByteArray("a\nb\nzelkor 77\nc\n\nd\n") << StoreResult::Outcome::Stored
+        << StoreError::None << QStringLiteral("77");
     QTest::newRow("blank lines are kept")
         << QByteArray("\n\nzelkor 1\n\n") << QStringLiteral("2") << QByteArray("\n\nzelkor 2\n\n")
         << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("2");
@@ -239,6 +258,21 @@ void TestLevelCodeFile::rewrite_data()
             << fixture(QStringLiteral("latin1.conf")) << QStringLiteral("77")
             << fixture(QStringLiteral("latin1.expected")) << StoreResult::Outcome::Stored
             << StoreError::None << QStringLiteral("77");
+        // Written as Latin-1, the code's bytes would be valid UTF-8, and the file would read as
+        // UTF-8: the code shown next time, and the game's, would be another.
+        QTest::newRow("latin-1 code that would read back as utf-8")
+            << QByteArray("rem x\nzelkor \xE9\n") << QStringLiteral("\u00C3\u00A9")
+            << QByteArray("rem x\nzelkor \xE9\n") << StoreResult::Outcome::NotStored
+            << StoreError::CannotHoldCode << QStringLiteral("\u00E9");
+        QTest::newRow("latin-1 code in a file that stays latin-1")
+            << QByteArray("rem caf\xE9\nzelkor 1\n") << QStringLiteral("\u00C3\u00A9")
+            << QByteArray("rem caf\xE9\nzelkor \xC3\xA9\n") << StoreResult::Outcome::Stored
+            << StoreError::None << QStringLiteral("\u00C3\u00A9");
+        QTest::newRow("code beginning with U+FEFF")
+            << QByteArray("zelkor 1\n") << QStringLiteral("\uFEFF7")
+            << QByteArray("zelkor \xEF\xBB\xBF"
+                          "7\n")
+            << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("\uFEFF7");
         // Not stored, rather than stored with a stand-in for the letter.
         QTest::newRow("code beyond latin-1 in a latin-1 file")
             << QByteArray("rem caf\xE9\nzelkor 1\n") << QStringLiteral("\u017B\u00E91")
@@ -389,6 +423,7 @@ struct Place
     QString path; // the level-code file's name in workFolder
     QString file; // the regular file that the rewrite is to change, where there is one
     bool holdLock = false; // another program holds the file locked
+    QStringList otherNames; // other names of the file, which are to keep its old bytes
     QString skipped; // why the row cannot be set up here
 };
 
@@ -458,11 +493,57 @@ bool heldLocked(Place *place)
     return true;
 }
 
+// A second name beside the file, as `ln` makes a backup.
 bool secondName(Place *place)
 {
+    place->otherNames << place->folder + QLatin1String("/dosbox_zelkor_vorrisk.conf.bak");
     return link(QFile::encodeName(place->file).constData(),
-               QFile::encodeName(place->folder + QLatin1String("/other.conf")).constData())
+               QFile::encodeName(place->otherNames.last()).constData())
         == 0;
+}
+
+// A snapshot of the game's folder as `cp -al` (and rsnapshot) makes it: the same file under its
+// own name in another folder.
+bool snapshot(Place *place)
+{
+    const QString folder = place->folder + QLatin1String("/snapshot");
+    place->otherNames << folder + QLatin1Char('/') + levelCodeFileName;
+    return QDir().mkdir(folder)
+        && run({ QStringLiteral("cp"), QStringLiteral("-al"), place->file, folder });
+}
+
+// The inode flags chattr sets as d (no dump) and A (no atime).
+int inodeFlagsOf(const QString &path)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    int flags = -1;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        flags = -1;
+    if (fd >= 0)
+        close(fd);
+    return flags;
+}
+
+bool noDumpNoAtime(Place *place)
+{
+    if (!run({ QStringLiteral("chattr"), QStringLiteral("+dA"), place->file })
+        || (inodeFlagsOf(place->file) & (FS_NODUMP_FL | FS_NOATIME_FL))
+            != (FS_NODUMP_FL | FS_NOATIME_FL)) {
+        place->skipped
+            = QStringLiteral("chattr (e2fsprogs) is needed, on a file system with flags");
+    }
+    return true;
+}
+
+// An attribute that only root sees and sets, as root may mark a player's file.
+bool trustedAttribute(Place *place)
+{
+    if (!run({ QStringLiteral("setfattr"), QStringLiteral("-n"), QStringLiteral("trusted.origin"),
+            QStringLiteral("-v"), QStringLiteral("installer"), place->file })) {
+        place->skipped
+            = QStringLiteral("setfattr (attr) is needed, on a file system with trusted attributes");
+    }
+    return true;
 }
 
 bool accessListAndAttribute(Place *place)
@@ -551,8 +632,8 @@ QByteArray accessOf(const QString &path)
     QByteArray all;
     for (const QStringList &command :
         { QStringList { QStringLiteral("getfacl"), QStringLiteral("-cp"), path },
-            QStringList { QStringLiteral("getfattr"), QStringLiteral("-d"),
-                QStringLiteral("--absolute-names"), path } }) {
+            QStringList { QStringLiteral("getfattr"), QStringLiteral("-d"), QStringLiteral("-m"),
+                QStringLiteral("-"), QStringLiteral("--absolute-names"), path } }) {
         QProcess process;
         process.start(command.first(), command.mid(1));
         if (!process.waitForFinished(10000) || process.exitCode() != 0)
@@ -704,12 +785,43 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
                QStringLiteral("shared/evil/notes.txt"))
         << true << player << QByteArray("\tnotes\n") << QString() << QByteArray("\tnotes\n")
         << QByteArray("not stored: unsafe link");
-    QTest::newRow("access list and attribute kept")
-        << then(then(readWriteFile(), playerOwned), accessListAndAttribute) << true << player
+    // Where the folder takes no new file, only a change within one page is written: one write
+    // of the system, which a killed launcher makes whole or not at all.
+    const QByteArray pages = "rem " + QByteArray(8000, 'x') + '\n';
+    QTest::newRow("8 KiB, folder takes no new file, a code of one length: overwritten")
+        << then(readWriteFile(), folderTakesNoFile) << false << player << "zelkor 12\n" + pages
+        << QStringLiteral("12") << "zelkor 77\n" + pages << stored;
+    QTest::newRow("8 KiB, folder takes no new file, a longer code: not overwritten")
+        << then(readWriteFile(), folderTakesNoFile) << false << player << "zelkor 5\n" + pages
+        << five << "zelkor 5\n" + pages << QByteArray("not stored: not whole in place");
+    // Root sees every attribute, so its new file can be given them all.
+    QTest::newRow("access list and attribute kept by a new file")
+        << then(then(readWriteFile(), playerOwned), accessListAndAttribute) << true << RunAs::Caller
         << plain << five << rewritten << stored;
-    QTest::newRow("second name: written in place")
+    // A player cannot see attributes that root may have set: the file itself is written.
+    QTest::newRow("access list and attribute, a player: written in place")
+        << then(then(readWriteFile(), playerOwned), accessListAndAttribute) << true << player
+        << plain << five << inPlace << stored;
+    QTest::newRow("root's trusted attribute on the player's file: written in place")
+        << then(then(readWriteFile(), playerOwned), trustedAttribute) << true << player << plain
+        << five << inPlace << stored;
+    QTest::newRow("no-dump and no-atime flags kept by a new file")
+        << then(readWriteFile(), noDumpNoAtime) << true << RunAs::Caller << plain << five
+        << rewritten << stored;
+    // Other names keep the old bytes, as after an editor's save: the file is replaced.
+    QTest::newRow("second name: replaced, the backup keeps its bytes")
+        << then(readWriteFile(), secondName) << true << RunAs::Caller << plain << five << rewritten
+        << stored;
+    QTest::newRow("snapshot made with cp -al: replaced, the snapshot keeps its bytes")
+        << then(readWriteFile(), snapshot) << true << RunAs::Caller << plain << five << rewritten
+        << stored;
+    // Written in place, every name would take the code: nothing is written.
+    QTest::newRow("second name, a player: not overwritten")
         << then(then(readWriteFile(), playerOwned), secondName) << true << player << plain << five
-        << inPlace << stored;
+        << plain << QByteArray("not stored: other names in place");
+    QTest::newRow("snapshot made with cp -al, a player: not overwritten")
+        << then(then(readWriteFile(), playerOwned), snapshot) << true << player << plain << five
+        << plain << QByteArray("not stored: other names in place");
     QTest::newRow("sparse 100 GB: too large")
         << Layout(sparse100GB) << false << player << QByteArray() << QString() << QByteArray()
         << QByteArray("not stored: too large");
@@ -750,6 +862,7 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
     const QString kind = kindOf(place.path);
     const QFile::Permissions permissions = QFileInfo(place.file).permissions();
     const uint owner = ownerOf(place.file);
+    const int flags = inodeFlagsOf(place.file);
     const qint64 size = QFileInfo(place.file).size();
     QStringList entries;
     addFolderNamesOf(place.folder, &entries);
@@ -774,9 +887,9 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
             || QFileInfo(place.folder).permissions() != QFile::Permissions(0x7777)) {
             QCOMPARE(ownerOf(place.file), owner);
         }
-        const QString otherName = place.folder + QLatin1String("/other.conf");
-        if (QFileInfo::exists(otherName))
-            QCOMPARE(readBytes(otherName), after);
+        QCOMPARE(inodeFlagsOf(place.file), flags);
+        for (const QString &otherName : qAsConst(place.otherNames))
+            QCOMPARE(readBytes(otherName), content);
     }
     // No file is made anywhere else, not even at a link's target, and none is left behind.
     QStringList entriesAfter;
@@ -878,15 +991,14 @@ void TestLevelCodeFile::linkSwappedDuringRewrite()
     QVERIFY(swapper.waitForStarted());
     QTest::qWait(500);
 
-    RUN_TOOL(
-        written, RunAs::Unprivileged, folder, { QStringLiteral("write"), QStringLiteral("77") });
+    // Root, whose new file takes the old one's place: a player's would be written in place.
+    RUN_TOOL(written, RunAs::Caller, folder, { QStringLiteral("write"), QStringLiteral("77") });
     QVERIFY(swapper.waitForFinished(10000));
     QCOMPARE(swapper.exitCode(), 0);
     QCOMPARE(QFile::symLinkTarget(folder + QLatin1Char('/') + levelCodeFileName), victim);
     QCOMPARE(readBytes(victim), victimContent);
     QCOMPARE(written.output, QByteArray("stored: none\n"));
-    QCOMPARE(
-        readBytes(target), withCode(QString::fromLatin1(content), QStringLiteral("77")).toLatin1());
+    QCOMPARE(readBytes(target), levelCodeFileWith(45000, "77"));
 }
 
 #endif

@@ -12,11 +12,10 @@ using namespace TestSupport;
 
 namespace {
 
-// The file a rewrite with code makes of ASCII text.
-QByteArray rewrittenWith(const QByteArray &before, const QString &code)
-{
-    return withCode(QString::fromLatin1(before), code).toLatin1();
-}
+// The sizes of the level-code files here, in lines: a real one's, and a little less than the
+// largest a level-code file may be (1 MiB).
+constexpr int realLines = 120;
+constexpr int largeLines = 45000;
 
 // A file that is already simplified, with its level-code line "zelkor 12", of exactly size
 // bytes, so that a longer code makes it grow by a known number of bytes.
@@ -24,17 +23,6 @@ QByteArray simplifiedFileOfSize(int size)
 {
     const QByteArray head("[autoexec]\nzelkor 12\nrem ");
     return head + QByteArray(size - head.size() - 1, 'x') + '\n';
-}
-
-// Whether file is expected, or expected with the blanks before its last line end that a rewrite
-// in place adds to keep the file's size.
-bool isWithFiller(const QByteArray &file, const QByteArray &expected)
-{
-    if (file == expected)
-        return true;
-    const qint64 blanks = file.size() - expected.size();
-    return blanks > 0 && expected.endsWith('\n')
-        && file == expected.left(expected.size() - 1) + QByteArray(int(blanks), ' ') + '\n';
 }
 
 // A game folder with the level-code file holding content, which anybody may write; where the
@@ -72,9 +60,8 @@ private slots:
     void badInput();
 
 private:
-    // The largest a level-code file may be is 1 MiB; this is a little less.
-    const QByteArray large = levelCodeFile(45000);
-    const QByteArray realSize = levelCodeFile(120);
+    const QByteArray large = levelCodeFile(largeLines);
+    const QByteArray realSize = levelCodeFile(realLines);
 };
 
 void TestReliability::interruptedRewrite_data()
@@ -111,8 +98,7 @@ void TestReliability::interruptedRewrite_data()
     QTest::newRow("in place: write fails in the first block")
         << 0.001 << false << true << false << false;
     QTest::newRow("in place: write fails halfway") << 0.5 << false << true << false << false;
-    QTest::newRow("in place, growing: killed") << 0.5 << true << true << true << false;
-    QTest::newRow("in place, growing: write fails") << 0.5 << false << true << true << false;
+    QTest::newRow("real size, in place, growing: killed") << 0.5 << true << true << true << true;
 }
 
 void TestReliability::interruptedRewrite()
@@ -126,15 +112,18 @@ void TestReliability::interruptedRewrite()
     if (prlimit.isEmpty())
         QSKIP("prlimit (util-linux) is not installed");
 
-    const QString code = grows ? QString(4000, QLatin1Char('7')) : QStringLiteral("77");
-    const QByteArray file0 = real ? realSize : large;
-    const QByteArray before = grows ? rewrittenWith(file0, QStringLiteral("12")) : file0;
-    const QByteArray rewritten = rewrittenWith(before, code);
+    // Overwritten, a file grows within its page, and a file of megabytes changes only its code,
+    // as only a change within one page is made.
+    const QByteArray code = grows ? QByteArray(inPlace ? 1000 : 4000, '7') : QByteArray("77");
+    const int lines = real ? realLines : largeLines;
+    const QByteArray before
+        = grows || (inPlace && !real) ? levelCodeFileWith(lines, "12") : levelCodeFile(lines);
+    const QByteArray rewritten = levelCodeFileWith(lines, code);
     QTemporaryDir root;
     const QString folder = gameFolder(root, before, inPlace);
     QVERIFY(!folder.isEmpty());
     const QString file = folder + QLatin1Char('/') + levelCodeFileName;
-    const QStringList write = { QStringLiteral("write"), code };
+    const QStringList write = { QStringLiteral("write"), QString::fromLatin1(code) };
     const RunAs runAs = inPlace ? RunAs::Unprivileged : RunAs::Caller;
 
     // Writing past the file-size limit raises SIGXFSZ; where that is ignored, the write fails.
@@ -160,7 +149,7 @@ void TestReliability::interruptedRewrite()
     const ToolRun next = runLevelCodeTool(folder, write, runAs);
     QVERIFY2(next.succeeded(), next.errors.constData());
     if (inPlace)
-        QVERIFY(isWithFiller(readBytes(file), rewritten));
+        QVERIFY(holdsAfterStore(readBytes(file), rewritten));
     else
         QCOMPARE(readBytes(file), rewritten);
     QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
@@ -225,28 +214,33 @@ public:
 void TestReliability::killedAtRandom_data()
 {
     // Whether the folder takes no new file, so that the file is written in place (by a player,
-    // in root's folder); whether the file system is NTFS, which has no unnamed files; whether
-    // the file is large rather than of a real level-code file's size.
+    // in root's folder); whether the file system is NTFS, which has no unnamed files; how many
+    // lines the file has; whether the codes have one length, so that the file keeps its size.
     QTest::addColumn<bool>("inPlace");
     QTest::addColumn<bool>("ntfs");
-    QTest::addColumn<bool>("isLarge");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("sameLength");
 
-    QTest::newRow("replacing, real size") << false << false << false;
-    QTest::newRow("replacing, large") << false << false << true;
-    QTest::newRow("in place, real size") << true << false << false;
-    QTest::newRow("replacing, NTFS, real size") << false << true << false;
-    QTest::newRow("replacing, NTFS, large") << false << true << true;
-    QTest::newRow("in place, NTFS, real size") << true << true << false;
+    QTest::newRow("replacing, real size") << false << false << realLines << false;
+    QTest::newRow("replacing, large") << false << false << largeLines << false;
+    QTest::newRow("in place, real size") << true << false << realLines << false;
+    // Over a page: overwritten only where the change lies in one page, which one write makes.
+    QTest::newRow("in place, 8 KiB, codes of one length") << true << false << 500 << true;
+    QTest::newRow("replacing, NTFS, real size") << false << true << realLines << false;
+    QTest::newRow("replacing, NTFS, large") << false << true << largeLines << false;
+    QTest::newRow("in place, NTFS, real size") << true << true << realLines << false;
 }
 
 // The shipped program's store, killed at random moments again and again: each time the file is
 // the old one or the new one, whole, and once the next store has run, the folder holds the file
-// and nothing else. The code changes length each time, so that the file grows and shrinks.
+// and nothing else. The code changes length each time, so that the file grows and shrinks, where
+// the row does not keep it to one length.
 void TestReliability::killedAtRandom()
 {
     QFETCH(bool, inPlace);
     QFETCH(bool, ntfs);
-    QFETCH(bool, isLarge);
+    QFETCH(int, lines);
+    QFETCH(bool, sameLength);
     if ((inPlace || ntfs) && geteuid() != 0)
         QSKIP("needs root, to mount a file system or to set up a folder the player may not change");
 
@@ -264,7 +258,7 @@ void TestReliability::killedAtRandom()
     const QString folder = parent + QLatin1String("/game");
     const QString file = folder + QLatin1Char('/') + levelCodeFileName;
     QVERIFY(QDir().mkdir(folder));
-    QByteArray current = rewrittenWith(isLarge ? large : realSize, QStringLiteral("12"));
+    QByteArray current = levelCodeFileWith(lines, "12");
     QVERIFY(writeBytes(file, current));
     QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6666)));
     QVERIFY(QFile::setPermissions(
@@ -305,7 +299,7 @@ void TestReliability::killedAtRandom()
     QCOMPARE(store(QStringLiteral("12"), -1), 0);
     const qint64 storeMicroseconds = qMax<qint64>(timer.nsecsElapsed() / 1000, 1000);
 
-    const int rounds = isLarge ? 40 : 100;
+    const int rounds = lines > 1000 ? 40 : 100;
     QRandomGenerator random(20261216);
     int broken = 0;
     int leftOver = 0;
@@ -315,21 +309,21 @@ void TestReliability::killedAtRandom()
     // Written in place, the file keeps its size, but grows no larger than its largest content.
     qint64 largest = current.size();
     for (int round = 0; round < rounds; ++round) {
-        const QString code = round % 2 ? QStringLiteral("1") : QString(300, QLatin1Char('7'));
-        const QByteArray made = rewrittenWith(current, code);
-        store(code, random.bounded(int(storeMicroseconds * 5 / 4)));
+        const QByteArray code = round % 2 ? QByteArray("1") : QByteArray(sameLength ? 1 : 300, '7');
+        const QByteArray made = levelCodeFileWith(lines, code);
+        store(QString::fromLatin1(code), random.bounded(int(storeMicroseconds * 5 / 4)));
         const QByteArray killed = readBytes(file);
         if (killed == current)
             ++stillOld;
-        else if (!isWithFiller(killed, made) && broken++ == 0)
+        else if (!holdsAfterStore(killed, made) && broken++ == 0)
             firstBroken = killed.left(300);
 
-        QCOMPARE(store(code, -1), 0);
+        QCOMPARE(store(QString::fromLatin1(code), -1), 0);
         const QStringList entries = folderEntries(folder);
         if (entries != QStringList { levelCodeFileName } && leftOver++ == 0)
             firstLeftOver = entries;
         current = readBytes(file);
-        QVERIFY2(isWithFiller(current, made), current.left(300).constData());
+        QVERIFY2(holdsAfterStore(current, made), current.left(300).constData());
         largest = qMax<qint64>(largest, made.size());
         QVERIFY2(current.size() <= largest,
             qPrintable(QStringLiteral("round %1: the file grew to %2 bytes")
@@ -479,22 +473,27 @@ void TestReliability::fullDisk_data()
     QTest::addColumn<bool>("inPlace");
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("code");
+    // What the rewrite says. Overwritten, a change is made only within one page, which needs no
+    // more room on a disk of 4 KiB blocks: a change that needs more is not whole in place, and
+    // is refused before the disk is asked.
+    QTest::addColumn<QByteArray>("said");
 
-    const QByteArray real = rewrittenWith(realSize, QStringLiteral("12"));
-    const QByteArray big
-        = rewrittenWith(large.left(200000) + "\nzelkor 12\n", QStringLiteral("12"));
+    const QByteArray real = levelCodeFileWith(realLines, "12");
+    const QByteArray big = levelCodeFileWith(12000, "12");
     const QString longCode(maxCodeLength, QLatin1Char('7'));
-    QTest::newRow("real size, new file") << false << real << QStringLiteral("77");
+    const QByteArray noRoom("not stored: no room\n");
+    const QByteArray notWhole("not stored: not whole in place\n");
+    QTest::newRow("real size, new file") << false << real << QStringLiteral("77") << noRoom;
     QTest::newRow("real size, in place, growing")
-        << true << real << QStringLiteral("12") + QString(5000, QLatin1Char('7'));
+        << true << real << QStringLiteral("12") + QString(5000, QLatin1Char('7')) << notWhole;
     // A file of 4000 bytes has room for 96 more in its last 4 KiB block, one of 4096 none.
     QTest::newRow("in place, growth partly fits")
         << true << simplifiedFileOfSize(4000)
-        << QStringLiteral("12") + QString(200, QLatin1Char('7'));
+        << QStringLiteral("12") + QString(200, QLatin1Char('7')) << notWhole;
     QTest::newRow("in place, growth crosses a 4 KiB block")
-        << true << simplifiedFileOfSize(4096) << QStringLiteral("1234567");
-    QTest::newRow("large, new file") << false << big << longCode;
-    QTest::newRow("large, in place") << true << big << longCode;
+        << true << simplifiedFileOfSize(4096) << QStringLiteral("1234567") << notWhole;
+    QTest::newRow("large, new file") << false << big << longCode << noRoom;
+    QTest::newRow("large, in place") << true << big << longCode << notWhole;
 }
 
 // A small file system that is full: the rewrite, which needs more room, stores nothing, says
@@ -504,6 +503,7 @@ void TestReliability::fullDisk()
     QFETCH(bool, inPlace);
     QFETCH(QByteArray, before);
     QFETCH(QString, code);
+    QFETCH(QByteArray, said);
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (unshare.isEmpty() || geteuid() != 0)
         QSKIP("needs root and unshare (util-linux) to mount a small file system of its own");
@@ -537,7 +537,7 @@ void TestReliability::fullDisk()
         QSKIP("cannot mount a tmpfs here");
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
         process.readAllStandardError().constData());
-    QCOMPARE(process.readAllStandardOutput(), QByteArray("not stored: no room\n"));
+    QCOMPARE(process.readAllStandardOutput(), said);
     QCOMPARE(readBytes(output), before);
     QCOMPARE(QString::fromUtf8(readBytes(entries)).split(QLatin1Char('\n')),
         QStringList({ levelCodeFileName, QStringLiteral("filler"), QString() }));
@@ -557,10 +557,14 @@ void TestReliability::concurrentRewrites()
 {
     QFETCH(bool, inPlace);
 
-    const QByteArray before = levelCodeFile(20000);
-    const QString codes[] = { QString(3000, QLatin1Char('A')), QStringLiteral("B") };
-    const QByteArray results[]
-        = { rewrittenWith(before, codes[0]), rewrittenWith(before, codes[1]) };
+    // Overwritten, a change is made only within one page: a real file's size, and a code that
+    // keeps it in its first page.
+    const int lines = inPlace ? realLines : 20000;
+    const QByteArray before = levelCodeFile(lines);
+    const QString codes[]
+        = { QString(inPlace ? 1000 : 3000, QLatin1Char('A')), QStringLiteral("B") };
+    const QByteArray results[] = { levelCodeFileWith(lines, codes[0].toLatin1()),
+        levelCodeFileWith(lines, codes[1].toLatin1()) };
     const RunAs runAs = inPlace ? RunAs::Unprivileged : RunAs::Caller;
 
     QTemporaryDir root;
@@ -588,7 +592,8 @@ void TestReliability::concurrentRewrites()
             QCOMPARE(writer.exitCode(), 0);
         }
         const QByteArray after = readBytes(file);
-        if (!isWithFiller(after, results[0]) && !isWithFiller(after, results[1]) && mixed++ == 0)
+        if (!holdsAfterStore(after, results[0]) && !holdsAfterStore(after, results[1])
+            && mixed++ == 0)
             firstMixed = after.left(200);
         QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
     }
@@ -615,21 +620,24 @@ void TestReliability::badInput_data()
     const QByteArray zeros(1000, '\0');
     QTest::newRow("zero bytes") << zeros << QString() << zeros;
 
+    // A player's store writes the file itself, and a change of more than one page is not made:
+    // the file is left as it was.
     const QByteArray longLine(1000 * 1000, 'x');
     QTest::newRow("1 MB single line")
-        << "zelkor 5\n" + longLine << QStringLiteral("5") << "zelkor 77\n" + longLine + '\n';
-    // No level code is that long: it reads as none, and a new code replaces it.
-    QTest::newRow("1 MB code") << "zelkor " + longLine << QString() << QByteArray("zelkor 77\n");
+        << "zelkor 5\n" + longLine << QStringLiteral("5") << "zelkor 5\n" + longLine;
+    // No level code is that long: it reads as none.
+    QTest::newRow("1 MB code") << "zelkor " + longLine << QString() << "zelkor " + longLine;
     // No level-code file is that large: it reads as no code and is left alone.
     const QByteArray tooLarge = "zelkor 5\n" + QByteArray(2 * 1024 * 1024, 'x');
     QTest::newRow("2 MiB file") << tooLarge << QString() << tooLarge;
 
     QTest::newRow("invalid utf-8") << QByteArray("zelkor \xC3\x28\xFF\n")
                                    << QStringLiteral("\u00C3(\u00FF") << QByteArray("zelkor 77\n");
-    QTest::newRow("lone cr") << QByteArray("a\rb\rzelkor 5\r") << QString()
-                             << QByteArray("a\rb\rzelkor 5\r");
+    // A carriage return alone ends a line, as on old Macs.
+    QTest::newRow("lone cr") << QByteArray("a\rb\rzelkor 5\r") << QStringLiteral("5")
+                             << QByteArray("a\nb\nzelkor 77\n");
     QTest::newRow("lone cr before the line")
-        << QByteArray("\rzelkor 5\r") << QStringLiteral("5") << QByteArray("zelkor 77\n");
+        << QByteArray("\rzelkor 5\r") << QStringLiteral("5") << QByteArray("\nzelkor 77\n");
 }
 
 // Every row runs the tool in a process of its own, as a player without privileges would, so
@@ -650,9 +658,9 @@ void TestReliability::badInput()
     RUN_TOOL(
         written, RunAs::Unprivileged, folder, { QStringLiteral("write"), QStringLiteral("77") });
 
-    // Written in place (the folder is root's), a small file keeps its size.
+    // Written in place (a player's store), a small file keeps its size.
     const QByteArray rewritten = readBytes(file);
-    QVERIFY2(isWithFiller(rewritten, after), rewritten.left(200).constData());
+    QVERIFY2(holdsAfterStore(rewritten, after), rewritten.left(200).constData());
     QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
 }
 

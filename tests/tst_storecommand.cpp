@@ -269,7 +269,13 @@ void TestStoreCommand::everyReasonHasItsOwnRow_data()
         "Another program kept changing the file while it was being saved.");
     row(15, StoreError::Other, "other", "The file could not be written.");
     row(16, StoreError::CannotHoldCode, "cannot hold code",
-        "The file's text encoding cannot hold every character of the level code.");
+        "The file's text encoding cannot hold the level code as typed.");
+    row(17, StoreError::NotWholeInPlace, "not whole in place",
+        "The file can only be overwritten here, not replaced, and this change is too large to "
+        "overwrite safely.");
+    row(18, StoreError::OtherNamesInPlace, "other names in place",
+        "The file has other names too (hard links), and can only be overwritten here, not "
+        "replaced: that would change every name.");
 }
 
 // Each reason a file does not hold the code has its documented status, words and name, and the
@@ -295,7 +301,7 @@ void TestStoreCommand::everyReasonHasItsOwnRow()
 // and a status of its own: a reason added without a documented status fails here.
 void TestStoreCommand::everyReasonIsDocumented()
 {
-    const QSet<int> documented { 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+    const QSet<int> documented { 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18 };
     for (int value = 0; value < int(StoreError::Count); ++value) {
         const auto reason = StoreError(value);
         // No failure, and the player's own close of the window, which nobody is told of.
@@ -326,6 +332,18 @@ void TestStoreCommand::store_data()
         return QByteArray("[autoexec]\nzelkor ") + code.toLocal8Bit() + "\nexit\n";
     };
     const Setup plain = withContent(before);
+#ifdef Q_OS_WIN
+    // Under Wine a file is only ever overwritten, and a change of more than one page is refused.
+    const bool overwrittenOnly
+        = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+    const bool overwrittenOnly = false;
+#endif
+    const auto storedLong = [&](const QString &code) {
+        return code.size() > 4000 && overwrittenOnly ? QByteArray() : storedCode(code);
+    };
+    const auto statusLong
+        = [&](const QString &code) { return code.size() > 4000 && overwrittenOnly ? 17 : 0; };
 
     // Codes reach the file whole, as the player typed them or a script passed them.
     const QStringList codes {
@@ -342,7 +360,8 @@ void TestStoreCommand::store_data()
     };
     for (const QString &code : codes) {
         QTest::addRow("code %s", qPrintable(code.left(24)))
-            << plain << caller << gameName << QStringList { code } << 0 << storedCode(code);
+            << plain << caller << gameName << QStringList { code } << statusLong(code)
+            << storedLong(code);
     }
     // A code is one word, by the entry's rule: the game reads the first word of its line, the
     // entry the last one.
@@ -430,6 +449,28 @@ void TestStoreCommand::store_data()
         [](Game *game) {
             return writeBytes(game->file, "[autoexec]\r\nzelkor 9 5\r\n") && ownedByRoot(game);
         }) << player << gameName << QStringList { QStringLiteral("5") } << 9 << QByteArray();
+    // The file of old Mac line ends: each carriage return ends a line.
+    QTest::newRow("0: carriage returns alone end lines")
+        << withContent("zelkor 12\r[sdl]\rfullscreen=false\routput=opengl\r") << caller << gameName
+        << QStringList { QStringLiteral("NEW") } << 0
+        << QByteArray("zelkor NEW\n[sdl]\nfullscreen=false\noutput=opengl\n");
+    // Valid UTF-8 is text, a leading zero-width no-break space (a byte-order mark's bytes)
+    // included.
+    QTest::newRow("0: a code that begins with U+FEFF")
+        << plain << caller << gameName << QStringList { QStringLiteral("\uFEFF7") } << 0
+        << QByteArray("[autoexec]\nzelkor \xEF\xBB\xBF"
+                      "7\nexit\n");
+    QTest::newRow("0: a folder that begins with U+FEFF") << Setup([](Game *game) {
+        const QString folder = game->root + QStringLiteral("/\uFEFFgame");
+        game->result = folder + QLatin1String("/dosbox_zelkor_vorrisk.conf");
+        return QDir().mkdir(folder) && writeBytes(game->result, "zelkor 5\r\n");
+    }) << caller << QStringLiteral("\uFEFFgame") << code77
+                                                         << 0 << QByteArray("zelkor 77\n");
+    // Written as Latin-1, the code's bytes would make the file UTF-8, which reads as another
+    // code.
+    QTest::newRow("16: a code that would read back as another")
+        << withContent("zelkor \xe9\n") << caller << gameName
+        << QStringList { QStringLiteral("\u00C3\u00A9") } << 16 << QByteArray();
     QTest::newRow("4: a FIFO in the file's place") << Setup([](Game *game) {
         return mkfifo(QFile::encodeName(game->file).constData(), 0666) == 0;
     }) << caller << gameName << code77 << 4 << QByteArray();
@@ -457,7 +498,8 @@ void TestStoreCommand::store_data()
     // One limit on a code's length: a longer code is refused whole, not cut.
     QTest::newRow("0: a code as long as a code may be")
         << plain << caller << gameName << QStringList { QString(maxCodeLength, QLatin1Char('7')) }
-        << 0 << storedCode(QString(maxCodeLength, QLatin1Char('7')));
+        << statusLong(QString(maxCodeLength, QLatin1Char('7')))
+        << storedLong(QString(maxCodeLength, QLatin1Char('7')));
     QTest::newRow("1: a code one character longer")
         << plain << caller << gameName
         << QStringList { QString(maxCodeLength + 1, QLatin1Char('7')) } << 1 << QByteArray();
