@@ -975,9 +975,18 @@ void TestLaunch::codeReachesTheGameWhereverStarted_data()
                    .arg(quoted(QStringLiteral("<T>/game/") + levelCodeFileName),
                        quoted(QStringLiteral("<T>/game\\") + levelCodeFileName))) }
         << now5555 << was1111;
-    QTest::newRow("DOSBox's name another name of the file")
+    // A store replaces the file, as an editor's save does: the other name keeps the old code,
+    // and DOSBox would read that.
+    QTest::newRow("DOSBox's name another name of the file: parted by the store")
         << QStringLiteral("empty") << atGame << GameLayout::OtherName << QStringLiteral("2222")
-        << QString() << QStringList() << now5555 << was1111;
+        << QString()
+        << QStringList { notStarted(program,
+               QStringLiteral(
+                   "The level code is in\n%1,\nbut DOSBox would read\n%2,\nwhich is another "
+                   "file.")
+                   .arg(quoted(QStringLiteral("<T>/game/") + levelCodeFileName),
+                       quoted(QStringLiteral("<T>/game\\") + levelCodeFileName))) }
+        << now5555 << was1111;
     // An empty value names no folder: the start folder's file is used, as with none.
     QTest::newRow("empty game path")
         << QStringLiteral("copy") << QByteArray("PATH=\n") << whole << QStringLiteral("1111")
@@ -1041,6 +1050,8 @@ void TestLaunch::codeReachesTheGameWhereverStarted()
     QCOMPARE(regularFileContent(copy), copyFile);
     if (layout == GameLayout::StaleCopy)
         QCOMPARE(readBytes(givenName), QByteArray("zelkor STALE\n"));
+    if (layout == GameLayout::OtherName)
+        QCOMPARE(readBytes(givenName), QByteArray("zelkor 2222\n"));
     if (start != QLatin1String("game"))
         QCOMPARE(folderEntries(startFolder), startEntries);
     if (boxes.isEmpty()) {

@@ -226,7 +226,7 @@ close_launcher
 [ "$(cat "$level_code_file")" = 'zelkor 11' ] || fail "the held file changed"
 pass "in use: no Save as Administrator"
 
-echo "a full disk: no Save as Administrator"
+echo "a full disk, a change of two pages: no Save as Administrator"
 # The game's folder is a full 1 MiB tmpfs, in a mount namespace of its own that the player's Wine
 # (its wineserver too) runs in.
 require_tools unshare
@@ -236,16 +236,17 @@ launcher_command=(unshare -m --propagation private sh "$here/../full-disk.sh" "$
     "$work/full-before" "$work/full-after" "$work/full-entries" "${limited[@]}"
     'C:\Program Files (x86)\DOSBox-0.74\'"$launcher_name")
 start_launcher "$game_dir"
-# The file is root's: the player's store writes it in place, which a code of two pages needs room
-# for.
+# Under Wine the player's store overwrites the file, and only within one page: a code of two pages
+# is refused before the disk is asked, and an administrator's store would be refused alike.
 enter_code paste "$(head -c 5000 /dev/zero | tr '\0' 7)"
 click_launch_game
-expect_box "$box_title" Escape "${could_not[@]}" 'The disk is full.' 'Launch Anyway   Cancel' \
-    '!Save as Administrator'
+expect_box "$box_title" Escape "${could_not[@]}" \
+    'The file can only be overwritten here, not replaced, and this change is too large to overwrite safely.' \
+    'Launch Anyway   Cancel' '!Save as Administrator'
 close_launcher
 launcher_command=("${saved_command[@]}")
 [ "$(cat "$work/full-after")" = 'zelkor 11' ] || fail "the file on the full disk changed"
-pass "full disk: no Save as Administrator"
+pass "a change of two pages on a full disk: not overwritten, no Save as Administrator"
 
 echo "the store mode takes only the file itself, not a link in its place"
 # A Unix link shows to Windows programs as the file it leads to; where the file opened really
