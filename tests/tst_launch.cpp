@@ -276,6 +276,8 @@ private slots:
     void codeReachesTheGameWhereverStarted_data();
     void codeReachesTheGameWhereverStarted();
     void settingsChangedBeforeTheClick();
+    void otherNamesKeepTheirBytes_data();
+    void otherNamesKeepTheirBytes();
     void startFolderNameNotUtf8();
     void codeTooLongToShow_data();
     void codeTooLongToShow();
@@ -1086,6 +1088,43 @@ void TestLaunch::settingsChangedBeforeTheClick()
     QTRY_VERIFY(QFileInfo::exists(installation.record()));
     QCOMPARE(installation.startedAs(),
         expectedStart(installation.expand(QStringLiteral("<T>/dosbox")), other));
+}
+
+void TestLaunch::otherNamesKeepTheirBytes_data()
+{
+    // Where the other name is, from the installation's folder.
+    QTest::addColumn<QString>("otherName");
+
+    QTest::newRow("a .bak made with ln") << QStringLiteral("game/dosbox_zelkor_vorrisk.conf.bak");
+    QTest::newRow("a snapshot made with cp -al")
+        << QStringLiteral("snapshot/dosbox_zelkor_vorrisk.conf");
+}
+
+// Another name of the game's file (a hard link) keeps the old code after the click, as after an
+// editor's save: the file is replaced, not written through every name.
+void TestLaunch::otherNamesKeepTheirBytes()
+{
+    QFETCH(QString, otherName);
+    if (geteuid() != 0)
+        QSKIP(
+            "needs root: a player's store only overwrites, and so refuses a file with other names");
+
+    Game installation;
+    QVERIFY(installation.recordWithEmulator());
+    QVERIFY(writeBytes(installation.levelCodeFile(), "zelkor 12\n"));
+    const QString other = installation.folder + QLatin1Char('/') + otherName;
+    QVERIFY(QDir().mkpath(QFileInfo(other).path()));
+    QCOMPARE(link(QFile::encodeName(installation.levelCodeFile()).constData(),
+                 QFile::encodeName(other).constData()),
+        0);
+
+    Widget window;
+    QVERIFY(showWindow(&window));
+    QCOMPARE(clickLaunch(&window, QStringLiteral("5555")), QStringList());
+
+    QCOMPARE(readBytes(installation.levelCodeFile()), QByteArray("zelkor 5555\n"));
+    QCOMPARE(readBytes(other), QByteArray("zelkor 12\n"));
+    QTRY_VERIFY(QFileInfo::exists(installation.record()));
 }
 
 // With no game folder recorded, the file is the one in the folder the launcher starts in,

@@ -427,6 +427,16 @@ void TestStoreCommand::store_data()
         << code77 << 4 << QByteArray();
     QTest::newRow("7: the file has another name")
         << plainAnd(otherName) << caller << gameName << code77 << 7 << QByteArray();
+#ifndef Q_OS_WIN
+    QTest::newRow("7: a snapshot made with cp -al") << plainAnd([](Game *game) {
+        const QString snapshot = game->root + QLatin1String("/snapshot");
+        return QDir().mkdir(snapshot)
+            && link(QFile::encodeName(game->file).constData(),
+                   QFile::encodeName(snapshot + QLatin1String("/dosbox_zelkor_vorrisk.conf"))
+                       .constData())
+            == 0;
+    }) << caller << gameName << code77 << 7 << QByteArray();
+#endif
     QTest::newRow("8: too large") << plainAnd(tooLarge) << caller << gameName << code77 << 8
                                   << QByteArray();
     QTest::newRow("13: another program holds the lock")
