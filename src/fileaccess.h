@@ -131,9 +131,9 @@ StoreError flushToDisk(QFileDevice *file);
 
 // Whether this process can see everything of the file that a new file in its place would have
 // to be given, known before one is made. On Linux, attributes in the trusted namespace, which
-// root may have set, are seen only with the right to administer the system; under Wine a file
-// has a Unix mode that no Windows call reads or sets. Where it cannot, the file is written in
-// place.
+// root may have set, are seen only with the right to administer the system. Where it cannot,
+// the file is written in place. (On Windows all of it is found out as the new file is given it,
+// by copyAccess().)
 bool replacementKeepsAll(const QFileDevice &file);
 
 // Gives the new file written through `to` what decides who may use `from` and that a

@@ -452,16 +452,20 @@ bool unixModeAside()
 
 // The new file gets the old one's attributes, creation time and access list (its own entries,
 // and whether it takes those of its folder). Where the old file has another owner, streams of
-// its own, or is compressed, encrypted or sparse, that cannot be done: it is written in place.
+// its own, a Unix mode aside, or is compressed, encrypted or sparse, that cannot be done: it is
+// written in place.
+// What a new file would have to be given is known only once one is made (copyAccess()).
 bool replacementKeepsAll(const QFileDevice &)
 {
-    return !unixModeAside();
+    return true;
 }
 
 bool copyAccess(const QFileDevice &from, const QFileDevice &to)
 {
     const HANDLE source = nativeHandle(from);
     const HANDLE target = nativeHandle(to);
+    if (unixModeAside())
+        return false;
     FILE_BASIC_INFO basic;
     if (!GetFileInformationByHandleEx(source, FileBasicInfo, &basic, sizeof basic)
         || (basic.FileAttributes & attributesNotCopied) || mayHaveNamedStreams(source)) {

@@ -210,7 +210,10 @@ QByteArray FileRewrite::filled(const QByteArray &content, const Filling &filling
         && content.at(content.size() - 1 - shared) == old.at(old.size() - 1 - shared)) {
         ++shared;
     }
-    for (qint64 at = (content.size() - shared + unit - 1) / unit * unit;
+    // Where the change reaches the end, before the last line end.
+    const qint64 from
+        = qMin<qint64>(content.size() - shared, content.size() - filling.lineEnd.size());
+    for (qint64 at = qMax<qint64>(from, 0) / unit * unit;
          at + filling.lineEnd.size() <= content.size(); at += unit) {
         if (QByteArray::fromRawData(content.constData() + at, filling.lineEnd.size())
             == filling.lineEnd) {

@@ -788,6 +788,10 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     // Where the folder takes no new file, only a change within one page is written: one write
     // of the system, which a killed launcher makes whole or not at all.
     const QByteArray pages = "rem " + QByteArray(8000, 'x') + '\n';
+    // The change reaches the file's end, which gains a line end: the blanks go before it.
+    QTest::newRow("folder takes no new file, no line end at the end: filled before the last")
+        << then(readWriteFile(), folderTakesNoFile) << false << player
+        << QByteArray("  zelkor 5\n  exit") << five << QByteArray("zelkor 77\nexit  \n") << stored;
     QTest::newRow("8 KiB, folder takes no new file, a code of one length: overwritten")
         << then(readWriteFile(), folderTakesNoFile) << false << player << "zelkor 12\n" + pages
         << QStringLiteral("12") << "zelkor 77\n" + pages << stored;
