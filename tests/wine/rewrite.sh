@@ -112,9 +112,11 @@ rm -f "$work/real" "$work/dosbox_zelkor_vorrisk.conf.bak" "$work/notes.txt"
 pass "killed stores: the file whole, nothing beside it"
 
 echo "two rewrites at once take turns"
-for i in $(seq 20000); do printf '  cycles%d  =  max\r\n' "$i"; done >"$work/before"
+# A real-size file, which the code keeps within one page: under Wine the file is overwritten,
+# and only within one page.
+for i in $(seq 120); do printf '  cycles%d  =  max\r\n' "$i"; done >"$work/before"
 printf '  zelkor   12\r\n' >>"$work/before"
-long=$(head -c 3000 /dev/zero | tr '\0' A)
+long=$(head -c 1000 /dev/zero | tr '\0' A)
 rounds=10
 for round in $(seq "$rounds"); do
     cp "$work/before" "$file"
@@ -133,12 +135,12 @@ for round in $(seq "$rounds"); do
             "\"$(tr -d '\r' <"$work/$rewrite.out")\"; Wine's errors: $(tail -n 20 "$work/$rewrite.err")"
     done
     rm -f "$work"/first.* "$work"/second.*
-    [ "$(grep -c . "$file")" = 20001 ] || fail "round $round: $(grep -c . "$file") lines"
+    [ "$(grep -c . "$file")" = 121 ] || fail "round $round: $(grep -c . "$file") lines"
     last=$(tail -n 1 "$file" | sed 's/ *$//')
     [ "$last" = "zelkor $long" ] || [ "$last" = "zelkor B" ] \
         || fail "round $round: the file ends: ${last:0:60}"
-    grep -qv '^cycles[0-9]* = max$' <(head -n 20000 "$file") \
-        && fail "round $round: mixed lines: $(grep -v '^cycles[0-9]* = max$' <(head -n 20000 "$file") | head -c 200)"
+    grep -qv '^cycles[0-9]* = max$' <(head -n 120 "$file") \
+        && fail "round $round: mixed lines: $(grep -v '^cycles[0-9]* = max$' <(head -n 120 "$file") | head -c 200)"
     [ "$(ls -A "$work" | grep -v '^before$')" = dosbox_zelkor_vorrisk.conf ] \
         || fail "round $round: files left behind: $(ls -A "$work")"
 done
@@ -177,14 +179,15 @@ result=$(cd "$work" && wine "$tool" read | tr -d '\r')
 wait "$holder"
 pass "read after the lock"
 
-echo "a full drive stores nothing and leaves the file as it was"
+echo "a full drive: a change of two pages is refused before the drive is asked"
 if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
     # Wine's server must see the small file system too: it runs in the same mount namespace.
     wineserver -k 2>/dev/null || true
     wineserver -w
     mkdir "$work/full"
     printf '[autoexec]\r\n  zelkor   12\r\nexit\r\n' >"$work/full-before"
-    # A code of two pages: the file needs room it cannot have.
+    # A code of two pages, which would need room: under Wine the file is only overwritten, and
+    # only within one page, which needs none, so the change is refused first.
     unshare -m --propagation private sh "$here/../full-disk.sh" "$work/full" 777 \
         "$work/full-before" "$work/full-after" "$work/full-entries" \
         sh -c 'wine "$1" read >/dev/null; started=$(date +%s%N); wine "$1" write "$4" >"$2";
@@ -192,7 +195,7 @@ if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
             exit $status' sh "$tool" "$work/full-result" "$work/full-milliseconds" \
         "$(head -c 8192 /dev/zero | tr '\0' 7)" \
         || fail "the full-drive run failed"
-    [ "$(tr -d '\r' <"$work/full-result")" = "not stored: no room" ] \
+    [ "$(tr -d '\r' <"$work/full-result")" = "not stored: not whole in place" ] \
         || fail "the rewrite says: $(cat "$work/full-result")"
     # The rewrite gives up at once: it does not wait for a lock of its own (5 s).
     [ "$(cat "$work/full-milliseconds")" -lt 3000 ] \
