@@ -1,8 +1,8 @@
 #include "widget.h"
 
 #include "dosbox.h"
-#include "gamestore.h"
 #include "installationsettings.h"
+#include "launchflow.h"
 #include "levelcodefile.h"
 #include "levelcodevalidator.h"
 #include "pathtext.h"
@@ -117,30 +117,30 @@ void Widget::saveCodeToFile()
     // where they changed since the window opened, the code goes to the file DOSBox gets.
     const Installation installation = readInstallation();
     gameFolder = levelCodeFolder(installation);
-    GameStore store(installation, gameFolder, codeEdit.text(), [this] { return isVisible(); });
-    GameStore::Step step;
+    LaunchFlow flow(installation, gameFolder, codeEdit.text(), [this] { return isVisible(); });
+    LaunchFlow::Step step;
     // A code too long for the entry stays in the file unless the player typed another one.
     if (keepsCodeInFile && !codeEdit.isModified()) {
-        step = store.keepFile();
+        step = flow.keepFile();
     } else {
         // While the file is waited for, the window is painted but takes no input: nothing is
         // started twice.
         setBusy(true);
-        step = store.start();
+        step = flow.start();
         setBusy(false);
-        while (step.next == GameStore::Step::Next::Ask) {
-            const GameStore::Choice choice = ask(step);
+        while (step.next == LaunchFlow::Step::Next::Ask) {
+            const LaunchFlow::Choice choice = ask(step);
             setBusy(true);
-            step = store.answer(choice);
+            step = flow.answer(choice);
             setBusy(false);
         }
     }
-    if (step.next == GameStore::Step::Next::Launch)
-        step = store.launch();
-    if (step.next == GameStore::Step::Next::Tell)
+    if (step.next == LaunchFlow::Step::Next::Launch)
+        step = flow.launch();
+    if (step.next == LaunchFlow::Step::Next::Tell)
         tell(step.title, step.text);
     // Every click that does not end in the player's Cancel ends with the window closed.
-    if (step.next != GameStore::Step::Next::Stop)
+    if (step.next != LaunchFlow::Step::Next::Stop)
         close();
 }
 
@@ -192,7 +192,7 @@ void Widget::setBusy(bool busy)
 }
 
 // Tells the player that the game will not get the code just typed, and asks what to do.
-GameStore::Choice Widget::ask(const GameStore::Step &step)
+LaunchFlow::Choice Widget::ask(const LaunchFlow::Step &step)
 {
     QString text = tr("The level code could not be saved in\n%1.\n\n%2")
                        .arg(quotedFullPath(step.file), step.why);
@@ -211,8 +211,8 @@ GameStore::Choice Widget::ask(const GameStore::Step &step)
     box.setEscapeButton(cancel);
     box.exec();
     if (launch && box.clickedButton() == launch)
-        return GameStore::Choice::LaunchAnyway;
+        return LaunchFlow::Choice::LaunchAnyway;
     if (administrator && box.clickedButton() == administrator)
-        return GameStore::Choice::AsAdministrator;
-    return GameStore::Choice::Cancel;
+        return LaunchFlow::Choice::AsAdministrator;
+    return LaunchFlow::Choice::Cancel;
 }

@@ -1,7 +1,7 @@
 #ifndef WIDGET_H
 #define WIDGET_H
 
-#include "gamestore.h"
+#include "launchflow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +29,7 @@ private:
     void showTip(const QString &text);
     void placeTip();
     void setBusy(bool busy);
-    GameStore::Choice ask(const GameStore::Step &step);
+    LaunchFlow::Choice ask(const LaunchFlow::Step &step);
 
     QLabel codeLabel;
     QLineEdit codeEdit;

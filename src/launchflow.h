@@ -1,8 +1,10 @@
-#ifndef GAMESTORE_H
-#define GAMESTORE_H
+#ifndef LAUNCHFLOW_H
+#define LAUNCHFLOW_H
 
+#include "elevation.h"
 #include "installationsettings.h"
 #include "levelcodefile.h"
+#include "virtualstore.h"
 
 #include <QString>
 
@@ -16,7 +18,7 @@
 // is stored in the file all the same and the player is told why, with no question: no answer
 // could change what happens. Each step says whether the game may start, what the player is to be
 // asked or told, or that the click has ended. The window asks and shows.
-class GameStore
+class LaunchFlow
 {
 public:
     // What the player may answer to a question.
@@ -49,11 +51,34 @@ public:
         QString text; // and what it says
     };
 
+    // What the flow asks of the world outside its own rules: the stores and reads of the files,
+    // the system's answers and the start. The program passes realCalls(); a test passes its own.
+    struct Calls
+    {
+        // writeCodeToFile(), writeCodeToCopy(), readCodeInCopy(), levelCodeCopyPath()
+        // (levelcodefile.h)
+        std::function<StoreResult(const QString &folder, const QString &code)> storeInFile;
+        std::function<QString(const QString &folder)> copyPath;
+        std::function<StoreResult(const QString &folder, const QString &code)> storeInCopy;
+        std::function<CodeRead(const QString &folder)> readCopy;
+        // elevationCanHelp() (elevation.h), storeAsAdministrator() (storecommand.h)
+        std::function<bool()> elevationCanHelp;
+        std::function<StoreResult(
+            const QString &folder, const QString &code, AdministratorRun *run)>
+            storeAsAdministrator;
+        // dosboxReadsVirtualStore(), whyDosboxCannotStart(), startDosbox() (dosbox.h)
+        std::function<ReadsVirtualStore(const Installation &installation)> dosboxReadsCopy;
+        std::function<QString(const Installation &installation)> whyDosboxCannotStart;
+        std::function<QString(const Installation &installation, const QString &levelCodeFile)>
+            startDosbox;
+    };
+    static Calls realCalls();
+
     // A store of code in the level-code file of folder (levelCodeFolder()) for the installation
     // read at the click. goOn is asked after every step that may take a while (a lock waited
     // for, the administrator's run): false ends the store there, as when the window was closed.
-    GameStore(const Installation &installation, const QString &folder, const QString &code,
-        std::function<bool()> goOn);
+    LaunchFlow(const Installation &installation, const QString &folder, const QString &code,
+        std::function<bool()> goOn, Calls calls = realCalls());
 
     // Stores the code in the game's file.
     Step start();
@@ -76,6 +101,7 @@ private:
     QString folder;
     QString code;
     std::function<bool()> goOn;
+    Calls calls;
     StoreResult stored;
     QString why;
     bool administratorMayHelp = false;
@@ -87,4 +113,4 @@ private:
 // examined only where there is a copy.
 CodeRead readCodeTheGameGets(const Installation &installation, const QString &folder);
 
-#endif // GAMESTORE_H
+#endif // LAUNCHFLOW_H

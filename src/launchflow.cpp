@@ -1,4 +1,4 @@
-#include "gamestore.h"
+#include "launchflow.h"
 
 #include "dosbox.h"
 #include "elevation.h"
@@ -13,7 +13,7 @@ namespace {
 
 QString words(const char *text)
 {
-    return QCoreApplication::translate("GameStore", text);
+    return QCoreApplication::translate("LaunchFlow", text);
 }
 
 // A level code as the player is shown it: in quotes, so that blanks at its ends can be seen.
@@ -38,17 +38,17 @@ QString holding(const QString &code)
                           : words("the level code %1").arg(quotedCode(code));
 }
 
-GameStore::Step stepTo(GameStore::Step::Next next)
+LaunchFlow::Step stepTo(LaunchFlow::Step::Next next)
 {
-    GameStore::Step step;
+    LaunchFlow::Step step;
     step.next = next;
     return step;
 }
 
 // The box that tells the player nothing starts, and the window closes.
-GameStore::Step told(const QString &title, const QString &text)
+LaunchFlow::Step told(const QString &title, const QString &text)
 {
-    GameStore::Step step = stepTo(GameStore::Step::Next::Tell);
+    LaunchFlow::Step step = stepTo(LaunchFlow::Step::Next::Tell);
     step.title = title;
     step.text = text;
     return step;
@@ -66,18 +66,35 @@ CodeRead readCodeTheGameGets(const Installation &installation, const QString &fo
     return copy;
 }
 
-GameStore::GameStore(const Installation &installation, const QString &folder, const QString &code,
-    std::function<bool()> goOn)
+LaunchFlow::Calls LaunchFlow::realCalls()
+{
+    Calls calls;
+    calls.storeInFile
+        = [](const QString &folder, const QString &code) { return writeCodeToFile(folder, code); };
+    calls.copyPath = levelCodeCopyPath;
+    calls.storeInCopy = writeCodeToCopy;
+    calls.readCopy = readCodeInCopy;
+    calls.elevationCanHelp = elevationCanHelp;
+    calls.storeAsAdministrator = storeAsAdministrator;
+    calls.dosboxReadsCopy = dosboxReadsVirtualStore;
+    calls.whyDosboxCannotStart = whyDosboxCannotStart;
+    calls.startDosbox = startDosbox;
+    return calls;
+}
+
+LaunchFlow::LaunchFlow(const Installation &installation, const QString &folder, const QString &code,
+    std::function<bool()> goOn, Calls calls)
     : installation(installation)
     , folder(folder)
     , code(code)
     , goOn(std::move(goOn))
+    , calls(std::move(calls))
 { }
 
-GameStore::Step GameStore::start()
+LaunchFlow::Step LaunchFlow::start()
 {
     const Step outlook = nothingStarts();
-    stored = writeCodeToFile(folder, code);
+    stored = calls.storeInFile(folder, code);
     if (stored.error == StoreError::Abandoned || !goOn())
         return {};
     why = whyNotStored(stored);
@@ -90,27 +107,27 @@ GameStore::Step GameStore::start()
         }
         return step;
     }
-    administratorMayHelp = elevationCanHelp();
+    administratorMayHelp = calls.elevationCanHelp();
     return afterFile();
 }
 
-GameStore::Step GameStore::keepFile() const
+LaunchFlow::Step LaunchFlow::keepFile() const
 {
     return nothingStarts();
 }
 
-GameStore::Step GameStore::launch() const
+LaunchFlow::Step LaunchFlow::launch() const
 {
-    const QString why = startDosbox(installation, levelCodeFilePath(folder));
+    const QString why = calls.startDosbox(installation, levelCodeFilePath(folder));
     return why.isEmpty() ? stepTo(Step::Next::Started) : told(words("DOSBox Not Started"), why);
 }
 
 // What the player is told where nothing can start (Step::Next::Tell); Step::Next::Launch where
 // the game may start, as far as can be known before the start.
-GameStore::Step GameStore::nothingStarts() const
+LaunchFlow::Step LaunchFlow::nothingStarts() const
 {
     if (installation.missing == Installation::Missing::Nothing) {
-        const QString why = whyDosboxCannotStart(installation);
+        const QString why = calls.whyDosboxCannotStart(installation);
         return why.isEmpty() ? stepTo(Step::Next::Launch) : told(words("DOSBox Not Started"), why);
     }
     // The titles and the words ("Error1", "Error2", "Vantrel") are the ones players of the game
@@ -121,7 +138,7 @@ GameStore::Step GameStore::nothingStarts() const
         words("Vantrel installation not found."));
 }
 
-GameStore::Step GameStore::answer(Choice choice)
+LaunchFlow::Step LaunchFlow::answer(Choice choice)
 {
     if (askedAboutCopy || choice == Choice::Cancel)
         return choice == Choice::LaunchAnyway ? stepTo(Step::Next::Launch) : Step {};
@@ -135,7 +152,7 @@ GameStore::Step GameStore::answer(Choice choice)
 // Where the file did not take the code, the player chooses: to launch all the same (not where
 // the game's folder or its file is missing: DOSBox cannot start on them), to store it with an
 // administrator's rights where only those are missing (Windows), or to cancel.
-GameStore::Step GameStore::afterFile()
+LaunchFlow::Step LaunchFlow::afterFile()
 {
     if (stored.reachesGame())
         return inCopy();
@@ -152,10 +169,10 @@ GameStore::Step GameStore::afterFile()
 // The store made again by this program run with an administrator's rights. Declined at the
 // prompt, the question comes back as it was; otherwise it comes back with the run's outcome and
 // without the offer, which would meet the same outcome.
-GameStore::Step GameStore::asAdministrator()
+LaunchFlow::Step LaunchFlow::asAdministrator()
 {
     AdministratorRun run;
-    const StoreResult result = storeAsAdministrator(folder, code, &run);
+    const StoreResult result = calls.storeAsAdministrator(folder, code, &run);
     if (!goOn())
         return {};
     if (run.outcome == AdministratorRun::Outcome::Declined)
@@ -187,18 +204,18 @@ GameStore::Step GameStore::asAdministrator()
 // Windows' copy of the file, where the player has one, is the player's own: it is written here
 // and not by an administrator's process, which may be another account's. None is ever made,
 // and none is written for a DOSBox known to read the file itself.
-GameStore::Step GameStore::inCopy()
+LaunchFlow::Step LaunchFlow::inCopy()
 {
-    if (dosboxReadsVirtualStore(installation) == ReadsVirtualStore::No)
+    if (calls.dosboxReadsCopy(installation) == ReadsVirtualStore::No)
         return stepTo(Step::Next::Launch);
-    const StoreResult copy = writeCodeToCopy(folder, code);
+    const StoreResult copy = calls.storeInCopy(folder, code);
     if (copy.error == StoreError::Abandoned || !goOn())
         return {};
     if (copy.reachesGame() || copy.error == StoreError::NotFound)
         return stepTo(Step::Next::Launch);
     askedAboutCopy = true;
     Step step = stepTo(Step::Next::Ask);
-    step.file = levelCodeCopyPath(folder);
+    step.file = calls.copyPath(folder);
     step.why = whyNotStored(copy);
     step.instead = whatTheFileGives(copy.codeInFile);
     step.offerLaunch = true;
@@ -206,7 +223,7 @@ GameStore::Step GameStore::inCopy()
 }
 
 // Why the code is not in the game's file, a missing file told apart from a missing folder.
-QString GameStore::whyNotStored(const StoreResult &result) const
+QString LaunchFlow::whyNotStored(const StoreResult &result) const
 {
     if (result.error == StoreError::NotFound && !QFileInfo(folder).isDir())
         return words("The folder\n%1\ndoes not exist.").arg(quotedFullPath(folder));
@@ -216,22 +233,22 @@ QString GameStore::whyNotStored(const StoreResult &result) const
 // What the game will read where the game's file did not take the code: the code the file holds
 // now, and, where the player has a VirtualStore copy of it, what that holds and which of the two
 // DOSBox reads.
-QString GameStore::whatTheGameGets() const
+QString LaunchFlow::whatTheGameGets() const
 {
     if (stored.error == StoreError::NotFound)
         return QString();
-    const CodeRead copy = readCodeInCopy(folder);
+    const CodeRead copy = calls.readCopy(folder);
     if (copy.error == StoreError::NotFound)
         return whatTheFileGives(stored.codeInFile);
-    const ReadsVirtualStore reads = dosboxReadsVirtualStore(installation);
+    const ReadsVirtualStore reads = calls.dosboxReadsCopy(installation);
     if (reads == ReadsVirtualStore::No) {
         return whatTheFileGives(stored.codeInFile) + QLatin1Char(' ')
             + words("DOSBox reads the file, not your copy of it,\n%1.")
-                  .arg(quotedFullPath(levelCodeCopyPath(folder)));
+                  .arg(quotedFullPath(calls.copyPath(folder)));
     }
     QString text = words("The file holds %1. Your own copy of it,\n%2,\nholds %3 and takes the "
                          "new code if you launch anyway.")
-                       .arg(holding(stored.codeInFile), quotedFullPath(levelCodeCopyPath(folder)),
+                       .arg(holding(stored.codeInFile), quotedFullPath(calls.copyPath(folder)),
                            holding(copy.code));
     if (reads == ReadsVirtualStore::Yes) {
         text += QLatin1Char(' ')
