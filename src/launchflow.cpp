@@ -56,13 +56,15 @@ LaunchFlow::Step told(const QString &title, const QString &text)
 
 } // namespace
 
-CodeRead readCodeTheGameGets(const Installation &installation, const QString &folder)
+CodeRead readCodeTheGameGets(const Installation &installation, const QString &folder, QString *file)
 {
     const CodeRead copy = readCodeInCopy(folder);
     if (copy.error == StoreError::NotFound
         || dosboxReadsVirtualStore(installation) == ReadsVirtualStore::No) {
+        *file = levelCodeFilePath(folder);
         return readCodeInFile(folder);
     }
+    *file = levelCodeCopyPath(folder);
     return copy;
 }
 

@@ -88,6 +88,9 @@ public:
     Step answer(Choice choice);
     // Starts the game after Step::Launch.
     Step launch() const;
+    // After start(): whether the game's file holds the code now, stored or held already, by this
+    // program or an administrator's run of it.
+    bool codeReachedFile() const { return stored.reachesGame(); }
 
 private:
     Step nothingStarts() const;
@@ -109,8 +112,9 @@ private:
 };
 
 // The code the game reads from the level-code file of folder: the player's VirtualStore copy's
-// where there is one and the installation's DOSBox may read it, else the file's. DOSBox is
-// examined only where there is a copy.
-CodeRead readCodeTheGameGets(const Installation &installation, const QString &folder);
+// where there is one and the installation's DOSBox may read it, else the file's; *file receives
+// which of the two. DOSBox is examined only where there is a copy.
+CodeRead readCodeTheGameGets(
+    const Installation &installation, const QString &folder, QString *file);
 
 #endif // LAUNCHFLOW_H

@@ -7,11 +7,15 @@
 #include "levelcodevalidator.h"
 #include "pathtext.h"
 #include "retrywait.h"
+#include "usedcodes.h"
 #include "warningbox.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
@@ -41,7 +45,8 @@ Widget::Widget(QWidget *parent)
     const Installation installation = readInstallation();
     const bool gameFolderRecorded = installation.hasGamePath;
     gameFolder = levelCodeFolder(installation);
-    const CodeRead stored = readCodeTheGameGets(installation, gameFolder);
+    QString file;
+    const CodeRead stored = readCodeTheGameGets(installation, gameFolder, &file);
     keepsCodeInFile = stored.tooLongToShow;
     // One character more than a code may have, so that a longer paste reaches the validator,
     // which refuses it whole, rather than being cut to fit.
@@ -64,6 +69,16 @@ Widget::Widget(QWidget *parent)
     fitEntryTo({ noFileHere, noGameFolder, noFileInGame, codeTooLong });
     // Typing replaces the stored code rather than adding to it.
     codeEdit.selectAll();
+    // Which file the code is from, named as the boxes name it.
+    codeEdit.setToolTip(tr("The level code in\n%1").arg(quotedFullPath(file)));
+    usedCodesCompleter.setModel(&usedCodes);
+    usedCodesCompleter.setCaseSensitivity(Qt::CaseInsensitive);
+    usedCodesCompleter.setModelSorting(QCompleter::UnsortedModel);
+    usedCodesCompleter.setMaxVisibleItems(10);
+    codeEdit.setCompleter(&usedCodesCompleter);
+    codeEdit.installEventFilter(this);
+    codeEdit.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&codeEdit, &QWidget::customContextMenuRequested, this, &Widget::showEntryMenu);
     codeLabel.setBuddy(&codeEdit);
     launchButton.setText(tr("Launch Game"));
 
@@ -104,6 +119,45 @@ void Widget::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+// The codes used before are read as the first key reaches the entry, not before the window
+// shows; the Down arrow opens the whole list.
+bool Widget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &codeEdit && event->type() == QEvent::KeyPress) {
+        readUsedCodes();
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier
+            && !usedCodesCompleter.popup()->isVisible() && usedCodes.rowCount() > 0) {
+            usedCodesCompleter.setCompletionPrefix(QString());
+            usedCodesCompleter.complete();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Widget::readUsedCodes()
+{
+    if (usedCodesRead)
+        return;
+    usedCodesRead = true;
+    usedCodes.setStringList(UsedCodes::read());
+}
+
+// The entry's own menu, and a way to forget the codes used before.
+void Widget::showEntryMenu(const QPoint &position)
+{
+    QMenu *menu = codeEdit.createStandardContextMenu();
+    menu->addSeparator();
+    connect(menu->addAction(tr("Forget Used Codes")), &QAction::triggered, this, [this] {
+        UsedCodes::forget();
+        usedCodesRead = true;
+        usedCodes.setStringList(QStringList());
+    });
+    menu->exec(codeEdit.mapToGlobal(position));
+    delete menu;
+}
+
 void Widget::moveEvent(QMoveEvent *event)
 {
     if (tip.isVisible())
@@ -119,6 +173,7 @@ void Widget::saveCodeToFile()
     gameFolder = levelCodeFolder(installation);
     LaunchFlow flow(installation, gameFolder, codeEdit.text(), [this] { return isVisible(); });
     LaunchFlow::Step step;
+    bool stored = false;
     // A code too long for the entry stays in the file unless the player typed another one.
     if (keepsCodeInFile && !codeEdit.isModified()) {
         step = flow.keepFile();
@@ -134,9 +189,13 @@ void Widget::saveCodeToFile()
             step = flow.answer(choice);
             setBusy(false);
         }
+        stored = flow.codeReachedFile();
     }
     if (step.next == LaunchFlow::Step::Next::Launch)
         step = flow.launch();
+    // Remembered once the game has been started: the list never holds the game up.
+    if (stored)
+        UsedCodes::remember(codeEdit.text());
     if (step.next == LaunchFlow::Step::Next::Tell)
         tell(step.title, step.text);
     // Every click that does not end in the player's Cancel ends with the window closed.

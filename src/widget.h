@@ -3,10 +3,12 @@
 
 #include "launchflow.h"
 
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QStringListModel>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,11 +22,14 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void saveCodeToFile();
+    void showEntryMenu(const QPoint &position);
 
 private:
+    void readUsedCodes();
     void fitEntryTo(const QStringList &texts);
     void showTip(const QString &text);
     void placeTip();
@@ -37,6 +42,10 @@ private:
     // Why the entry refused a text, shown as a tool tip is, above the entry.
     QLabel tip;
     QTimer tipTimer;
+    // The codes used before, offered as the player types; read when the entry first needs them.
+    QStringListModel usedCodes;
+    QCompleter usedCodesCompleter;
+    bool usedCodesRead = false;
     // The folder whose level-code file DOSBox is given (levelCodeFolder()), as the settings read
     // when the window opened, and again at the click, give it: the game's recorded folder, or
     // "." where none is recorded, which still names the folder the launcher started in,

@@ -2,6 +2,7 @@
 #include "installationsettings.h"
 #include "levelcodefile.h"
 #include "testsupport.h"
+#include "usedcodes.h"
 #include "widget.h"
 
 #include <QDirIterator>
@@ -725,6 +726,9 @@ void TestLaunch::codeNotStored()
         QVERIFY(holder.waitForReadyRead(30000));
     }
 
+    // The player may keep the codes used before in the player's own settings.
+    QVERIFY(QFile::setPermissions(
+        QFileInfo(installation.settingsFile()).path(), QFile::Permissions(0x7777)));
     Widget window;
     QVERIFY(showWindow(&window));
     // The window goes on being served while the launcher waits for the file.
@@ -747,6 +751,8 @@ void TestLaunch::codeNotStored()
         QCOMPARE(seen, QStringList());
     else
         QCOMPARE(seen, QStringList { notSaved(file, reason, codeInFile) });
+    // A code the file holds already is remembered for next time; one it did not take is not.
+    QCOMPARE(UsedCodes::read(), reason.isEmpty() ? QStringList { code } : QStringList());
     if (hold == Hold::Lock)
         QVERIFY2(ticks >= 20, qPrintable(QStringLiteral("%1 ticks while waiting").arg(ticks)));
     QCOMPARE(regularFileContent(file), before);
@@ -1050,6 +1056,11 @@ void TestLaunch::codeReachesTheGameWhereverStarted()
 
     QCOMPARE(regularFileContent(installation.levelCodeFile()), gameFile);
     QCOMPARE(regularFileContent(copy), copyFile);
+    // The code is remembered where a file took it.
+    QCOMPARE(UsedCodes::read(),
+        gameFile == "zelkor 5555\n" || copyFile == "zelkor 5555\n"
+            ? QStringList { QStringLiteral("5555") }
+            : QStringList());
     if (layout == GameLayout::StaleCopy)
         QCOMPARE(readBytes(givenName), QByteArray("zelkor STALE\n"));
     if (layout == GameLayout::OtherName)

@@ -1,10 +1,13 @@
 #include "applicationicon.h"
 #include "levelcodefile.h"
 #include "testsupport.h"
+#include "usedcodes.h"
 #include "widget.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QClipboard>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +34,7 @@ private slots:
     void codeIsOneWord();
     void longerCodeIsRefusedWhole_data();
     void longerCodeIsRefusedWhole();
+    void usedCodesAreOffered();
     void placeholdersFitTheEntry_data();
     void placeholdersFitTheEntry();
     void windowHasANameForScreenReaders();
@@ -69,6 +73,8 @@ void TestWidget::initTestCase()
     // Whatever a test does, no settings of the machine's may start anything.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, emptySettings.path());
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, emptySettings.path());
+    // The codes used before are kept there too, not in the machine's own settings.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(emptySettings.path()));
 }
 
 void TestWidget::controlsStandInOrder()
@@ -223,6 +229,55 @@ void TestWidget::codeIsOneWord()
 
     Widget next;
     QCOMPARE(next.findChild<QLineEdit *>()->text(), entry);
+}
+
+// The codes used before are offered as the player types, and all of them by the Down arrow;
+// choosing one puts it in the entry, and nothing more.
+void TestWidget::usedCodesAreOffered()
+{
+    WorkingDirectory dir;
+    QVERIFY(writeBytes(levelCodeFileName, "zelkor 12\n"));
+    UsedCodes::forget();
+    for (const char *code : { "4000", "5123", "5555" })
+        UsedCodes::remember(QString::fromLatin1(code));
+    Widget window;
+    QVERIFY(showWindow(&window));
+    auto *edit = window.findChild<QLineEdit *>();
+    QVERIFY(edit && edit->completer());
+    QAbstractItemView *popup = edit->completer()->popup();
+    QVERIFY(!popup->isVisible());
+    // The file's code, selected: typing replaces it.
+    QCOMPARE(edit->text(), QStringLiteral("12"));
+    QCOMPARE(edit->selectedText(), QStringLiteral("12"));
+
+    QTest::keyClicks(edit, QStringLiteral("5"));
+    QTRY_VERIFY(popup->isVisible());
+    const auto offered = [&] {
+        QStringList texts;
+        for (int row = 0; row < popup->model()->rowCount(); ++row)
+            texts << popup->model()->index(row, 0).data().toString();
+        return texts;
+    };
+    QCOMPARE(offered(), (QStringList { QStringLiteral("5555"), QStringLiteral("5123") }));
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QTRY_VERIFY(!popup->isVisible());
+
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(offered(),
+        (QStringList { QStringLiteral("5555"), QStringLiteral("5123"), QStringLiteral("4000") }));
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QTRY_VERIFY(!popup->isVisible());
+    QCOMPARE(edit->text(), QStringLiteral("5123"));
+    QVERIFY(window.isVisible());
+    QCOMPARE(readBytes(levelCodeFileName), QByteArray("zelkor 12\n"));
+
+    // Which file the code is from.
+    QCOMPARE(edit->toolTip(),
+        QStringLiteral("The level code in\n\u201c%1\u201d")
+            .arg(QDir::current().absoluteFilePath(levelCodeFileName)));
 }
 
 void TestWidget::longerCodeIsRefusedWhole_data()

@@ -148,4 +148,35 @@ exit"
     || fail "the emulator was started as: $(cat "$work/record")"
 pass
 
+echo "the codes that reached the file are offered as the player types, and all by the Down arrow"
+# NEW42 and, before it, NEW8 reached the file; NEW9 and NEW10 did not.
+rm -f "$work/record"
+start_launcher "$work/game" "${environment[@]}"
+shown=$(xdotool search --onlyvisible --pid "$launcher_pid" | wc -l)
+focus_window "$window"
+# The file's code is selected: typing replaces it, and the matching codes are offered.
+xdotool type --delay 20 N
+sleep 1
+[ "$(xdotool search --onlyvisible --pid "$launcher_pid" | wc -l)" = $((shown + 1)) ] \
+    || fail "no list of codes after typing N"
+xdotool key --clearmodifiers Escape
+sleep 0.5
+[ "$(xdotool search --onlyvisible --pid "$launcher_pid" | wc -l)" = "$shown" ] \
+    || fail "the list stayed after Esc"
+xdotool key --clearmodifiers Down
+sleep 1
+[ "$(xdotool search --onlyvisible --pid "$launcher_pid" | wc -l)" = $((shown + 1)) ] \
+    || fail "no list of codes after the Down arrow"
+# Most recent first: the second is NEW8. Choosing it puts it in the entry, and nothing more.
+xdotool key --clearmodifiers Down Down Return
+sleep 0.5
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = NEW8 ] || fail "the entry does not hold NEW8"
+kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended on choosing a code"
+[ -e "$work/record" ] && fail "the emulator was started on choosing a code"
+python3 "$here/close-window.py" "$window"
+wait_for_launcher
+grep -q '^UsedCodes=NEW42, NEW8$' "$work/config/Pellucor/VorriskLauncher.conf" \
+    || fail "the list holds: $(cat "$work/config/Pellucor/VorriskLauncher.conf")"
+pass
+
 report_passed

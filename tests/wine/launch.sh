@@ -58,6 +58,15 @@ echo "the installer's values in the 32-bit registry view: the code is stored, DO
 set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
 printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$level_code_file"
 rm -f "$record"
+DISPLAY= wine reg delete 'HKCU\Software\Pellucor' /f >/dev/null 2>&1 || true
+# installation_keys: the installer's keys, in both registry views, as reg.exe shows them.
+installation_keys() {
+    local key
+    for key in 'HKLM\SOFTWARE\Wow6432Node\Pellucor' 'HKLM\SOFTWARE\Pellucor'; do
+        DISPLAY= wine reg query "$key" /s 2>&1 | tr -d '\r'
+    done
+}
+machine_before=$(installation_keys)
 start_launcher "$game_dir"
 [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 11 ] || fail "the entry does not hold the code 11"
 # A code is one word: the blank is left out.
@@ -82,6 +91,12 @@ local_app_data=$(DISPLAY= wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d 
 virtual_store=$(DISPLAY= winepath -u "$local_app_data\\VirtualStore\\Games\\Zelkor Deluxe" 2>/dev/null)
 [ -n "$local_app_data" ] && [ -n "$virtual_store" ] || fail "no LOCALAPPDATA in the prefix"
 [ ! -e "$virtual_store" ] || fail "a VirtualStore copy was made where there was none"
+# The code is remembered in the player's own settings; the installation's are as they were.
+DISPLAY= wine reg query 'HKCU\Software\Pellucor\VorriskLauncher' /v UsedCodes 2>/dev/null \
+    | tr -d '\r' | grep -q 'UsedCodes.*NEW42' \
+    || fail "the code is not remembered under HKEY_CURRENT_USER: $(DISPLAY= wine reg query 'HKCU\Software\Pellucor' /s 2>&1)"
+[ "$(installation_keys)" = "$machine_before" ] \
+    || fail "HKEY_LOCAL_MACHINE changed"
 pass "launch from the 32-bit registry view"
 
 echo "a VirtualStore copy that DOSBox does not read (64-bit, and elevated as root is here): the file's code shown and stored, the copy left"
