@@ -87,8 +87,13 @@ StoreError tryOpenRegularFile(QFile *file, const QString &path, FileAccess acces
 // One try at opening the very file at location again, for reading and writing and locked.
 StoreError tryReopen(QFile *file, const FileLocation &location, TryAgain *again);
 
+// The launcher's own mark, which no person or editor gives a file: a new file beside the old one,
+// where it has a name, has the old one's followed by it. Only a file of that exact name can be a
+// leftover of a killed launcher: every other name beside the file is the player's.
+inline const QString newFileSuffix = QStringLiteral(".vorrisk-launcher-new");
+
 // Only a file that a killed launcher left can stand under the name of the old file followed by
-// the suffix that a caller gives both calls below: where a new file finds one there, it is
+// newFileSuffix: where a new file finds one there, it is
 // removed, and only if it is a regular file with no other name that nobody has open, or else
 // left as it is (the call fails). One that a running store still uses is waited for
 // (TryAgain::WhenUnlocked); once one is removed, the call is made again (TryAgain::AtOnce). A name
@@ -96,19 +101,19 @@ StoreError tryReopen(QFile *file, const FileLocation &location, TryAgain *again)
 
 // One try at making a new, empty file beside the one at location and opening it for writing;
 // newLocation receives where it is. Where the system cannot make it without a name, it has the
-// old one's followed by suffix. It is removed by removeFile() unless it takes the old one's
+// old one's followed by newFileSuffix. It is removed by removeFile() unless it takes the old one's
 // place. While it is open it is held so that no other launcher takes it for a leftover; where
 // the system can, it goes by itself with a process that is killed meanwhile.
-StoreError tryCreateFileBeside(const FileLocation &location, const QString &suffix, QFile *file,
-    FileLocation *newLocation, TryAgain *again);
+StoreError tryCreateFileBeside(
+    const FileLocation &location, QFile *file, FileLocation *newLocation, TryAgain *again);
 
 // One try at putting the complete new file (open as newFile, at newLocation) in the place of
 // the old one (open as old, at location), closing both: the old one keeps its name. A new file
-// that has no name yet takes the old one's followed by suffix first. Where this fails, old may
-// have been let go of (Windows replaces no file that is open): then it is closed, and
+// that has no name yet takes the old one's followed by newFileSuffix first. Where this fails, old
+// may have been let go of (Windows replaces no file that is open): then it is closed, and
 // tryReopen() takes it again.
 StoreError tryReplaceFile(QFile *old, const FileLocation &location, QFile *newFile,
-    const FileLocation &newLocation, const QString &suffix, TryAgain *again);
+    const FileLocation &newLocation, TryAgain *again);
 
 // Removes a file made by tryCreateFileBeside() that did not take another's place.
 void removeFile(QFile *file, const FileLocation &location);

@@ -354,8 +354,8 @@ StoreError createNamed(const FileLocation::Data &at, int *fd, TryAgain *again)
 // that a launcher that is killed meanwhile leaves nothing behind; elsewhere (NTFS and exFAT
 // through FUSE) it has one, which the next store removes if the launcher was killed. Either way
 // the file is locked from the start, so that no other launcher takes it for a leftover.
-StoreError tryCreateFileBeside(const FileLocation &location, const QString &suffix, QFile *file,
-    FileLocation *newLocation, TryAgain *again)
+StoreError tryCreateFileBeside(
+    const FileLocation &location, QFile *file, FileLocation *newLocation, TryAgain *again)
 {
     *again = TryAgain::No;
     auto at = std::make_unique<FileLocation::Data>();
@@ -374,7 +374,7 @@ StoreError tryCreateFileBeside(const FileLocation &location, const QString &suff
     }
 #endif
     if (fd < 0) {
-        at->name = location.d->name + QFile::encodeName(suffix);
+        at->name = location.d->name + QFile::encodeName(newFileSuffix);
         const StoreError error = createNamed(*at, &fd, again);
         if (error != StoreError::None)
             return error;
@@ -392,14 +392,14 @@ StoreError tryCreateFileBeside(const FileLocation &location, const QString &suff
 // The old file stays locked until the new one has its name, so that a launcher waiting for the
 // lock then finds the new one.
 StoreError tryReplaceFile(QFile *old, const FileLocation &location, QFile *newFile,
-    const FileLocation &newLocation, const QString &suffix, TryAgain *again)
+    const FileLocation &newLocation, TryAgain *again)
 {
     *again = TryAgain::No;
     QByteArray name = newLocation.d->name;
     const bool unnamed = name.isEmpty();
     if (unnamed) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(newFile->handle());
-        name = location.d->name + QFile::encodeName(suffix);
+        name = location.d->name + QFile::encodeName(newFileSuffix);
         if (linkat(AT_FDCWD, self.constData(), newLocation.d->folder, name.constData(),
                 AT_SYMLINK_FOLLOW)
             != 0) {

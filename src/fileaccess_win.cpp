@@ -288,11 +288,11 @@ StoreError removeLeftover(const QString &path, TryAgain *again)
 // The new file is marked for deletion from the start: the system deletes it when its handle
 // closes, also when the launcher is killed, until tryReplaceFile() takes the mark back just before
 // it takes the old one's place. (FILE_FLAG_DELETE_ON_CLOSE could not be taken back.)
-StoreError tryCreateFileBeside(const FileLocation &location, const QString &suffix, QFile *file,
-    FileLocation *newLocation, TryAgain *again)
+StoreError tryCreateFileBeside(
+    const FileLocation &location, QFile *file, FileLocation *newLocation, TryAgain *again)
 {
     *again = TryAgain::No;
-    const QString path = location.d->path + suffix;
+    const QString path = location.d->path + newFileSuffix;
     // It is to take the old file's access list: it may change its own.
     const HANDLE handle = openHandle(
         path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC | DELETE, CREATE_NEW);
@@ -321,7 +321,7 @@ StoreError tryCreateFileBeside(const FileLocation &location, const QString &suff
 // that the name never leads nowhere (ReplaceFileW does not promise that, and under Wine it does
 // not); copyAccess() has given it what decides who may use it.
 StoreError tryReplaceFile(QFile *old, const FileLocation &location, QFile *newFile,
-    const FileLocation &newLocation, const QString &, TryAgain *again)
+    const FileLocation &newLocation, TryAgain *again)
 {
     *again = TryAgain::No;
     if (!markForDeletion(nativeHandle(*newFile), false))

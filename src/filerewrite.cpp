@@ -11,11 +11,6 @@ namespace {
 // player's launchers can make happen in a row; fewer than would keep one spinning.
 constexpr int immediateAttempts = 20;
 
-// The name a new file beside the old one has, where it has one: the old one's followed by the
-// launcher's own mark, which no person or editor gives a file. Only a file of that exact name
-// can be a leftover of a killed launcher: every other name beside the file is the player's.
-const QString besideSuffix = QStringLiteral(".vorrisk-launcher-new");
-
 // Makes tries until one succeeds or tells why not: at once again where the file was replaced, or
 // a leftover removed, meanwhile, a few times; after a pause where another program holds the
 // file's lock, or another store the new file's name, until the wait is over (InUse) or the
@@ -113,11 +108,12 @@ StoreError readRegularFile(const QString &path, qint64 maxSize, QByteArray *byte
     return error;
 }
 
-FileRewrite::FileRewrite(qint64 maxSize)
+FileRewrite::FileRewrite(qint64 maxSize, LinkRule rule)
     : maxSize(maxSize)
+    , rule(rule)
 { }
 
-StoreError FileRewrite::open(const QString &path, LinkRule rule)
+StoreError FileRewrite::open(const QString &path)
 {
     StoreError error = openUnder(rule, &file, path, FileAccess::ReadWriteLocked, &location);
     if (error == StoreError::None)
@@ -127,7 +123,7 @@ StoreError FileRewrite::open(const QString &path, LinkRule rule)
     return error;
 }
 
-StoreError FileRewrite::replaceContent(const QByteArray &content, const Filling &filling)
+StoreError FileRewrite::replaceContent(const QByteArray &content, const Padding &padding)
 {
     if (replacementKeepsAll(file)) {
         bool refused = false;
@@ -138,7 +134,7 @@ StoreError FileRewrite::replaceContent(const QByteArray &content, const Filling 
     // The file itself is written, so every name it has would show the new content.
     if (hasOtherNames(file))
         return StoreError::OtherNamesInPlace;
-    return overwrite(content, filling);
+    return overwrite(content, padding);
 }
 
 // *refused tells where the replacement could not be made before anything was stored: the folder
@@ -149,8 +145,7 @@ StoreError FileRewrite::replace(const QByteArray &content, bool *refused)
     QFile replacement;
     FileLocation replacementLocation;
     StoreError error = withRetries([&](TryAgain *again) {
-        return tryCreateFileBeside(
-            location, besideSuffix, &replacement, &replacementLocation, again);
+        return tryCreateFileBeside(location, &replacement, &replacementLocation, again);
     });
     if (error != StoreError::None) {
         *refused = true;
@@ -170,8 +165,7 @@ StoreError FileRewrite::replace(const QByteArray &content, bool *refused)
         return error;
     }
     error = withRetries([&](TryAgain *again) {
-        return tryReplaceFile(
-            &file, location, &replacement, replacementLocation, besideSuffix, again);
+        return tryReplaceFile(&file, location, &replacement, replacementLocation, again);
     });
     if (error == StoreError::None)
         return error;
@@ -196,11 +190,11 @@ StoreError FileRewrite::replace(const QByteArray &content, bool *refused)
 
 // A shorter content with blanks before the line end that follows the last byte that changes, so
 // that the rest of the file keeps its place; as it is where it cannot be filled so.
-QByteArray FileRewrite::filled(const QByteArray &content, const Filling &filling) const
+QByteArray FileRewrite::padded(const QByteArray &content, const Padding &padding) const
 {
     const qint64 missing = old.size() - content.size();
-    const qint64 unit = filling.blank.size();
-    if (missing <= 0 || unit == 0 || filling.lineEnd.isEmpty() || missing % unit != 0)
+    const qint64 unit = padding.blank.size();
+    if (missing <= 0)
         return content;
     // The end that content and the old file share stays; the blanks go before the first line
     // end in content at or after it, on a character's boundary (every encoding here has
@@ -212,13 +206,13 @@ QByteArray FileRewrite::filled(const QByteArray &content, const Filling &filling
     }
     // Where the change reaches the end, before the last line end.
     const qint64 from
-        = qMin<qint64>(content.size() - shared, content.size() - filling.lineEnd.size());
+        = qMin<qint64>(content.size() - shared, content.size() - padding.lineEnd.size());
     for (qint64 at = qMax<qint64>(from, 0) / unit * unit;
-         at + filling.lineEnd.size() <= content.size(); at += unit) {
-        if (QByteArray::fromRawData(content.constData() + at, filling.lineEnd.size())
-            == filling.lineEnd) {
+         at + padding.lineEnd.size() <= content.size(); at += unit) {
+        if (QByteArray::fromRawData(content.constData() + at, padding.lineEnd.size())
+            == padding.lineEnd) {
             QByteArray result = content;
-            return result.insert(int(at), filling.blank.repeated(int(missing / unit)));
+            return result.insert(int(at), padding.blank.repeated(int(missing / unit)));
         }
     }
     return content;
@@ -229,9 +223,9 @@ QByteArray FileRewrite::filled(const QByteArray &content, const Filling &filling
 // process is killed, and a cut would follow it. Before it, a size limit is checked and the room
 // for a larger file set aside without changing what it holds, so that they stop the write
 // before it starts.
-StoreError FileRewrite::overwrite(const QByteArray &content, const Filling &filling)
+StoreError FileRewrite::overwrite(const QByteArray &content, const Padding &padding)
 {
-    const QByteArray data = filled(content, filling);
+    const QByteArray data = padded(content, padding);
     const qint64 oldSize = old.size();
     const qint64 newSize = data.size();
     if (newSize < oldSize)

@@ -10,20 +10,20 @@ class QString;
 
 // Reads the regular file at path whole, but never more than one byte past maxSize, whatever is
 // there: a larger file is TooLarge.
-StoreError readRegularFile(const QString &path, qint64 maxSize, QByteArray *bytes,
-    LinkRule rule = LinkRule::FollowSafeLinks);
+StoreError readRegularFile(const QString &path, qint64 maxSize, QByteArray *bytes, LinkRule rule);
 
 // A regular file, read whole and held under an exclusive lock until new content takes its
 // place: the safe write to disk, which knows nothing of what the file holds.
 class FileRewrite
 {
 public:
-    explicit FileRewrite(qint64 maxSize);
+    // A file of at most maxSize bytes, found by the rule.
+    FileRewrite(qint64 maxSize, LinkRule rule);
 
     // Opens, locks and reads the file at path (see tryOpenRegularFile()). A lock that another
     // program holds is waited for a few seconds (InUse), with the application's windows kept
     // painted; RetryWait::endAll() ends the wait (Abandoned).
-    StoreError open(const QString &path, LinkRule rule = LinkRule::FollowSafeLinks);
+    StoreError open(const QString &path);
     const QByteArray &content() const { return old; }
 
     // Puts content in the file's place, each write checked as the system makes it. Decided
@@ -32,16 +32,16 @@ public:
     // it; otherwise the file is overwritten, and only where that is one write within one page,
     // which a killed process makes whole or not at all (NotWholeInPlace), and only where the
     // file has no other name, which would change too (OtherNamesInPlace). Overwritten, a
-    // shorter content is filled up to the old size with filling.blank before the line end
-    // (filling.lineEnd) that follows the last byte that changes, which whoever reads the file
+    // shorter content is filled up to the old size with padding.blank before the line end
+    // (padding.lineEnd) that follows the last byte that changes, which whoever reads the file
     // ignores, so that nothing after it moves and no cut follows. Where it fails, the file is as
     // it was.
-    struct Filling
+    struct Padding
     {
         QByteArray blank;
         QByteArray lineEnd;
     };
-    StoreError replaceContent(const QByteArray &content, const Filling &filling);
+    StoreError replaceContent(const QByteArray &content, const Padding &padding);
 
     // The most that one write of the system changes all at once, or not at all, for a process
     // that is killed: one page, where the page's place in the file counts.
@@ -49,10 +49,11 @@ public:
 
 private:
     StoreError replace(const QByteArray &content, bool *refused);
-    QByteArray filled(const QByteArray &content, const Filling &filling) const;
-    StoreError overwrite(const QByteArray &content, const Filling &filling);
+    QByteArray padded(const QByteArray &content, const Padding &padding) const;
+    StoreError overwrite(const QByteArray &content, const Padding &padding);
 
     qint64 maxSize;
+    LinkRule rule;
     QFile file;
     FileLocation location;
     QByteArray old;

@@ -85,11 +85,11 @@ LaunchFlow::Calls LaunchFlow::realCalls()
 }
 
 LaunchFlow::LaunchFlow(const Installation &installation, const QString &folder, const QString &code,
-    std::function<bool()> goOn, Calls calls)
+    std::function<bool()> stillWanted, Calls calls)
     : installation(installation)
     , folder(folder)
     , code(code)
-    , goOn(std::move(goOn))
+    , stillWanted(std::move(stillWanted))
     , calls(std::move(calls))
 { }
 
@@ -97,7 +97,7 @@ LaunchFlow::Step LaunchFlow::start()
 {
     const Step outlook = nothingStarts();
     stored = calls.storeInFile(folder, code);
-    if (stored.error == StoreError::Abandoned || !goOn())
+    if (stored.error == StoreError::Abandoned || !stillWanted())
         return {};
     why = whyNotStored(stored);
     if (outlook.next == Step::Next::Tell) {
@@ -175,7 +175,7 @@ LaunchFlow::Step LaunchFlow::asAdministrator()
 {
     AdministratorRun run;
     const StoreResult result = calls.storeAsAdministrator(folder, code, &run);
-    if (!goOn())
+    if (!stillWanted())
         return {};
     if (run.outcome == AdministratorRun::Outcome::Declined)
         return afterFile();
@@ -211,7 +211,7 @@ LaunchFlow::Step LaunchFlow::inCopy()
     if (calls.dosboxReadsCopy(installation) == ReadsVirtualStore::No)
         return stepTo(Step::Next::Launch);
     const StoreResult copy = calls.storeInCopy(folder, code);
-    if (copy.error == StoreError::Abandoned || !goOn())
+    if (copy.error == StoreError::Abandoned || !stillWanted())
         return {};
     if (copy.reachesGame() || copy.error == StoreError::NotFound)
         return stepTo(Step::Next::Launch);

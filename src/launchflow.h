@@ -75,10 +75,10 @@ public:
     static Calls realCalls();
 
     // A store of code in the level-code file of folder (levelCodeFolder()) for the installation
-    // read at the click. goOn is asked after every step that may take a while (a lock waited
+    // read at the click. stillWanted is asked after every step that may take a while (a lock waited
     // for, the administrator's run): false ends the store there, as when the window was closed.
     LaunchFlow(const Installation &installation, const QString &folder, const QString &code,
-        std::function<bool()> goOn, Calls calls = realCalls());
+        std::function<bool()> stillWanted, Calls calls = realCalls());
 
     // Stores the code in the game's file.
     Step start();
@@ -103,7 +103,7 @@ private:
     Installation installation;
     QString folder;
     QString code;
-    std::function<bool()> goOn;
+    std::function<bool()> stillWanted;
     Calls calls;
     StoreResult stored;
     QString why;

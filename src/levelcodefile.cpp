@@ -240,8 +240,8 @@ QString levelCodeFilePath(const QString &folder)
 CodeRead readCodeInFile(const QString &folder)
 {
     QByteArray bytes;
-    const StoreError error
-        = readRegularFile(levelCodeFilePath(folder), maxLevelCodeFileSize, &bytes);
+    const StoreError error = readRegularFile(
+        levelCodeFilePath(folder), maxLevelCodeFileSize, &bytes, LinkRule::FollowSafeLinks);
     if (error != StoreError::None)
         return { QString(), error };
     const DecodedText decoded = decodeText(bytes);
@@ -262,8 +262,8 @@ constexpr int storeAttempts = 3;
 StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
 {
     // Only a regular file that is there is rewritten: a new, empty file could hold no code.
-    FileRewrite file(maxLevelCodeFileSize);
-    const StoreError opened = file.open(path, rule);
+    FileRewrite file(maxLevelCodeFileSize, rule);
+    const StoreError opened = file.open(path);
     if (opened != StoreError::None) {
         QByteArray old;
         const bool read = readableAfter(opened)

@@ -55,7 +55,7 @@ void RetryWait::endAll()
     ended = true;
 }
 
-void RetryWait::allow()
+void RetryWait::allowAgain()
 {
     ended = false;
 }

@@ -16,9 +16,9 @@ public:
     bool pause();
     bool wasEnded() const;
 
-    // Ends every wait under way, and those to come until allowed again.
+    // Ends every wait under way, and those to come until allowAgain().
     static void endAll();
-    static void allow();
+    static void allowAgain();
 
 private:
     QDeadlineTimer deadline;

@@ -247,7 +247,7 @@ void Widget::setBusy(bool busy)
     launching = busy;
     setEnabled(!busy);
     if (busy)
-        RetryWait::allow();
+        RetryWait::allowAgain();
 }
 
 // Tells the player that the game will not get the code just typed, and asks what to do.
