@@ -240,7 +240,7 @@ void TestStoreCommand::everyReasonHasItsOwnRow_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("words");
 
-    // The documented exit statuses (README), written out: scripts rely on each number.
+    // The documented exit statuses (docs/store-mode.md), written out: scripts rely on each number.
     const auto row = [](int status, StoreError reason, const char *name, const char *words) {
         QTest::addRow("%d: %s", status, name)
             << status << reason << QByteArray(name) << QString::fromUtf8(words);
