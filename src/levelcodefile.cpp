@@ -107,30 +107,6 @@ QString firstLevelCodeLine(const QString &text, Blanks blanks)
     return found;
 }
 
-// Whether text has a level-code line, and every one of them is the line a store of code writes:
-// only then does the game read that code, whichever word of the line it takes. DOSBox ends a
-// line only at a line feed, so a text with a carriage return alone is not the game's lines.
-bool holdsAsStored(const QString &text, const QString &code, Blanks blanks)
-{
-    for (auto at = text.indexOf(QLatin1Char('\r')); at >= 0;
-         at = text.indexOf(QLatin1Char('\r'), at + 1)) {
-        if (at + 1 == text.size() || text.at(at + 1) != QLatin1Char('\n'))
-            return false;
-    }
-    const QString codeLine = codeLineFor(code);
-    const QStringView wanted = withoutTrailingBlanks(codeLine);
-    bool found = false;
-    bool all = true;
-    forEachLine(text, [&](QStringView line) {
-        if (!isLevelCodeLine(simplified(line, blanks)))
-            return true;
-        found = true;
-        all = withoutTrailingBlanks(line) == wanted;
-        return all;
-    });
-    return found && all;
-}
-
 // A code longer than any a player types is no level code.
 QString plausibleCode(const QString &code)
 {
@@ -151,7 +127,7 @@ StoreResult notStored(StoreError error, const QByteArray *old, const QString &co
         return result;
     const DecodedText decoded = decodeText(*old);
     result.codeInFile = plausibleCode(codeIn(decoded.text, blanksOf(decoded)));
-    if (holdsAsStored(decoded.text, code, blanksOf(decoded)))
+    if (holdsCode(decoded.text, code, blanksOf(decoded)))
         result.outcome = StoreResult::Outcome::AlreadyStored;
     return result;
 }
@@ -198,6 +174,29 @@ QString withCode(const QString &text, const QString &code, Blanks blanks)
         return true;
     });
     return result;
+}
+
+// DOSBox ends a line only at a line feed, so a text with a carriage return alone is not the
+// game's lines.
+bool holdsCode(const QString &text, const QString &code, Blanks blanks)
+{
+    for (auto at = text.indexOf(QLatin1Char('\r')); at >= 0;
+         at = text.indexOf(QLatin1Char('\r'), at + 1)) {
+        if (at + 1 == text.size() || text.at(at + 1) != QLatin1Char('\n'))
+            return false;
+    }
+    const QString codeLine = codeLineFor(code);
+    const QStringView wanted = withoutTrailingBlanks(codeLine);
+    bool found = false;
+    bool all = true;
+    forEachLine(text, [&](QStringView line) {
+        if (!isLevelCodeLine(simplified(line, blanks)))
+            return true;
+        found = true;
+        all = withoutTrailingBlanks(line) == wanted;
+        return all;
+    });
+    return found && all;
 }
 
 namespace {

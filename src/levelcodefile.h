@@ -86,5 +86,10 @@ enum class Blanks
 // by one holding code, and every line ended by a line feed.
 QString codeIn(const QString &text, Blanks blanks = Blanks::Unicode);
 QString withCode(const QString &text, const QString &code, Blanks blanks = Blanks::Unicode);
+// Whether text has a level-code line, and every one of them is the line a store of code writes
+// (blanks after it aside), in lines as DOSBox reads them: only then does the game read that
+// code, whichever word of the line it takes. A file that cannot be rewritten but holds the code
+// so needs no warning.
+bool holdsCode(const QString &text, const QString &code, Blanks blanks = Blanks::Unicode);
 
 #endif // LEVELCODEFILE_H

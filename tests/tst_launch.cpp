@@ -673,11 +673,7 @@ void TestLaunch::codeNotStored_data()
         << readOnly(plain) << none << code << denied << twelve << cancel;
     QTest::newRow("read-only file, same code")
         << readOnly(plain) << none << twelve << QString() << QString() << cancel;
-    // The same code is held only in the line a store writes: the game may read another word.
-    QTest::newRow("read-only file, same code, its line in capitals")
-        << readOnly("ZELKOR 12\n") << none << twelve << denied << twelve << cancel;
-    QTest::newRow("read-only file, same code after another word")
-        << readOnly("zelkor -level 12\n") << none << twelve << denied << twelve << cancel;
+    // Which lines hold a code already is the text table holdsCode in tst_levelcodefile.
     QTest::newRow("read-only file, its last word is not the code")
         << readOnly("zelkor 12 34\n") << none << twelve << denied << QStringLiteral("34") << cancel;
     QTest::newRow("read-only file in a folder that takes no new file")

@@ -49,6 +49,8 @@ private slots:
     void readCode();
     void rewrite_data();
     void rewrite();
+    void holdsCode_data();
+    void holdsCode();
     void codeStaysOnItsLine_data();
     void codeStaysOnItsLine();
     void noFileToRead_data();
@@ -223,20 +225,7 @@ void TestLevelCodeFile::rewrite_data()
         << fixture(QStringLiteral("zero-byte.expected")) << StoreResult::Outcome::Stored
         << StoreError::None << QStringLiteral("77");
 
-    // A pasted code may hold line breaks; the emulator would run every further line (UTF-8 by
-    // the byte-order mark, whatever the system's encoding).
-    QTest::newRow("carriage returns in the code stay on its line")
-        << QByteArray("\xEF\xBB\xBFzelkor 1\n") << QStringLiteral("12\r\nmount c /\r")
-        << QByteArray("\xEF\xBB\xBFzelkor 12  mount c / \n") << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("/");
-    QTest::newRow("a code of a line break, in every level-code line")
-        << QByteArray("\xEF\xBB\xBFzelkor 1\nZELKOR 2") << QStringLiteral("\n")
-        << QByteArray("\xEF\xBB\xBFzelkor  \nzelkor  \n") << StoreResult::Outcome::Stored
-        << StoreError::None << QString();
-    QTest::newRow("other blanks in the code are kept")
-        << QByteArray("\xEF\xBB\xBFzelkor 1\n") << QStringLiteral("1\t2\u2028")
-        << QByteArray("\xEF\xBB\xBFzelkor 1\t2\xE2\x80\xA8\n") << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("2");
+    // How a code with line breaks stays on its line is the text table codeStaysOnItsLine.
 
     if (systemEncodingIsUtf8()) {
         QTest::newRow("non-latin-1 text is kept")
@@ -307,13 +296,52 @@ void TestLevelCodeFile::rewrite()
     QCOMPARE(readCodeInFile(QStringLiteral(".")).code, readBack);
 }
 
+// A file that cannot be rewritten holds the code already only where the game reads it from
+// every level-code line, whichever word of it the game takes: each line as a store writes it.
+void TestLevelCodeFile::holdsCode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("held");
+
+    QTest::newRow("the line a store writes")
+        << QStringLiteral("[autoexec]\nzelkor 77\n") << QStringLiteral("77") << true;
+    QTest::newRow("blanks and a carriage return after it, in every line")
+        << QStringLiteral("zelkor 77 \r\nzelkor 77\n") << QStringLiteral("77") << true;
+    QTest::newRow("an empty code: the bare line")
+        << QStringLiteral("zelkor \n") << QString() << true;
+    QTest::newRow("in capitals") << QStringLiteral("ZELKOR 77\n") << QStringLiteral("77") << false;
+    QTest::newRow("indented") << QStringLiteral("  zelkor 77\n") << QStringLiteral("77") << false;
+    QTest::newRow("after another word: the game reads 9")
+        << QStringLiteral("zelkor 9 77\n") << QStringLiteral("77") << false;
+    QTest::newRow("in one of two lines")
+        << QStringLiteral("zelkor 77\r\nzelkor 9\r\n") << QStringLiteral("77") << false;
+    QTest::newRow("a longer command word")
+        << QStringLiteral("zelkorx 77\n") << QStringLiteral("77") << false;
+    QTest::newRow("another code") << QStringLiteral("zelkor 78\n") << QStringLiteral("77") << false;
+    QTest::newRow("no level-code line")
+        << QStringLiteral("[autoexec]\n") << QStringLiteral("77") << false;
+    // DOSBox ends lines at line feeds only: to it this is one line.
+    QTest::newRow("a carriage return alone after it")
+        << QStringLiteral("zelkor 77\rexit\n") << QStringLiteral("77") << false;
+}
+
+void TestLevelCodeFile::holdsCode()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, code);
+    QFETCH(bool, held);
+
+    QCOMPARE(::holdsCode(text, code), held);
+}
+
 void TestLevelCodeFile::codeStaysOnItsLine_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("rewritten");
 
-    // The rule on text alone, the file aside (rewrite_data() has the same codes in files).
+    // The rule on text alone, the file aside (rewrite_data() has one of them in a file).
     QTest::newRow("line feeds") << QStringLiteral("[autoexec]\nzelkor 1\nexit\n")
                                 << QStringLiteral("12\nmount c /\nc:")
                                 << QStringLiteral("[autoexec]\nzelkor 12 mount c / c:\nexit\n");
@@ -747,24 +775,7 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
         << fileWith(readOnlyForAll) << false << player << QByteArray("[autoexec]\nzelkor 77\n")
         << QStringLiteral("77") << QByteArray("[autoexec]\nzelkor 77\n")
         << QByteArray("already stored: permission denied");
-    // Held already only where every level-code line is the one a store writes: the game may
-    // read another word of any other.
-    QTest::newRow("read-only file: the code in a line in capitals is not held")
-        << fileWith(readOnlyForAll) << false << player << QByteArray("ZELKOR 77\n")
-        << QStringLiteral("77") << QByteArray("ZELKOR 77\n")
-        << QByteArray("not stored: permission denied");
-    QTest::newRow("read-only file: the code after another word is not held")
-        << fileWith(readOnlyForAll) << false << player << QByteArray("zelkor 9 77\n")
-        << QStringLiteral("77") << QByteArray("zelkor 9 77\n")
-        << QByteArray("not stored: permission denied");
-    QTest::newRow("read-only file: the code in one of two lines is not held")
-        << fileWith(readOnlyForAll) << false << player << QByteArray("zelkor 77\r\nzelkor 9\r\n")
-        << QStringLiteral("77") << QByteArray("zelkor 77\r\nzelkor 9\r\n")
-        << QByteArray("not stored: permission denied");
-    QTest::newRow("read-only file: every line as a store writes it, line ends and blanks after")
-        << fileWith(readOnlyForAll) << false << player << QByteArray("zelkor 77 \r\nzelkor 77\n")
-        << QStringLiteral("77") << QByteArray("zelkor 77 \r\nzelkor 77\n")
-        << QByteArray("already stored: permission denied");
+    // Which lines hold a code already is the text table holdsCode.
     QTest::newRow("held locked by another program: given up, the code judged")
         << then(readWriteFile(), heldLocked) << false << player << QByteArray("zelkor 77\n")
         << QStringLiteral("77") << QByteArray("zelkor 77\n")

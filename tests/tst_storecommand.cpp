@@ -454,11 +454,7 @@ void TestStoreCommand::store_data()
         return writeBytes(game->file, "[autoexec]\r\nzelkor 5\r\nexit\r\n") && ownedByRoot(game);
     }) << player << gameName << QStringList { QStringLiteral("5") } << 0
                                                                     << QByteArray();
-    // The game reads 9 from this line, though its last word is 5.
-    QTest::newRow("9: read-only for the player, the code is the line's last word only") << Setup(
-        [](Game *game) {
-            return writeBytes(game->file, "[autoexec]\r\nzelkor 9 5\r\n") && ownedByRoot(game);
-        }) << player << gameName << QStringList { QStringLiteral("5") } << 9 << QByteArray();
+    // Which lines hold a code already is the text table holdsCode in tst_levelcodefile.
     // The file of old Mac line ends: each carriage return ends a line.
     QTest::newRow("0: carriage returns alone end lines")
         << withContent("zelkor 12\r[sdl]\rfullscreen=false\routput=opengl\r") << caller << gameName
