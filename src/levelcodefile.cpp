@@ -284,9 +284,12 @@ StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
     const QByteArray content = decoded.byteOrderMark + encodeText(text, decoded.encoding);
     if (content.size() > maxLevelCodeFileSize)
         return notStored(StoreError::TooLarge, &old, code);
-    // Read as the next read will read it: a character the encoding has no place for, or bytes
-    // that make the file read in another encoding, would show and start another code.
-    if (decodeText(content).text != text)
+    // Read as the next read will read it, the code must be the one the text gives: a character
+    // the encoding has no place for, or bytes that make the file read in another encoding, would
+    // show and start another code. (The other lines may read better then, where a stray byte in
+    // the old code was all that made the file Latin-1.)
+    const DecodedText next = decodeText(content);
+    if (codeIn(next.text, blanksOf(next)) != codeIn(text, blanks))
         return notStored(StoreError::CannotHoldCode, &old, code);
     // Blanks at the end of a line mean nothing to DOSBox, which trims every line of its
     // configuration files, or to the rules here, which simplify it.

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the level-code file and checks what the launcher promises about it:
 // reading finds the code of the first level-code line; a file without one is left as it was;
-// a rewrite keeps the number of lines,
-// gives every other line back as its simplified self, replaces every level-code line, keeps the
-// byte-order mark and encoding, and reads back as the new code.
+// a rewrite keeps the number of lines (a line ends at a line feed, a carriage return and a line
+// feed, or a carriage return alone), gives every other line back as its simplified self,
+// replaces every level-code line, keeps the byte-order mark and encoding, and reads back as the
+// new code; where it would read back as another, nothing is written.
 //
 // The expectations are worked out here with Qt's converters and QString::simplified(), apart
 // from the launcher's own code.
@@ -33,7 +34,12 @@ struct Text
 
 QStringList splitLines(const QString &text)
 {
-    QStringList lines = text.split(QLatin1Char('\n'));
+    // Every line end as a line feed first (QRegularExpression takes no text with a lone
+    // surrogate, which a file may hold).
+    QString unified = text;
+    unified.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = unified.split(QLatin1Char('\n'));
     if (lines.constLast().isEmpty())
         lines.removeLast();
     return lines;
@@ -86,6 +92,29 @@ bool isLevelCodeLine(const QString &simplified)
     return simplified.startsWith(QLatin1String("zelkor"), Qt::CaseInsensitive);
 }
 
+// A line as the launcher simplifies it: bytes of no encoding are read as Latin-1, where only
+// ASCII blanks are blanks (as QByteArray::simplified() has them), and every other byte comes
+// back as it was.
+QString simplifiedLine(const QString &line, const Text &text)
+{
+    return text.encoding == QStringConverter::Latin1
+        ? QString::fromLatin1(line.toLatin1().simplified())
+        : line.simplified();
+}
+
+// The code of the first level-code line; null where there is none.
+QString firstCode(const Text &text)
+{
+    for (const QString &line : text.lines) {
+        const QString simplified = simplifiedLine(line, text);
+        if (isLevelCodeLine(simplified)) {
+            const qsizetype blank = simplified.lastIndexOf(QLatin1Char(' '));
+            return blank < 0 ? QStringLiteral("") : simplified.mid(blank + 1);
+        }
+    }
+    return QString();
+}
+
 [[noreturn]] void fail(const char *what)
 {
     std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -126,36 +155,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const Text input = decodeFile(before);
 
-    QString expectedCode;
-    bool hasLevelCodeLine = false;
+    const QString expectedCode = firstCode(input);
+    const bool hasLevelCodeLine = !expectedCode.isNull();
     QStringList expectedLines;
-    // Bytes of no encoding are read as Latin-1, where only ASCII blanks are blanks (as
-    // QByteArray::simplified() has them): every other byte comes back as it was.
-    const bool latin1 = input.encoding == QStringConverter::Latin1;
     for (const QString &line : input.lines) {
-        const QString simplified
-            = latin1 ? QString::fromLatin1(line.toLatin1().simplified()) : line.simplified();
-        if (isLevelCodeLine(simplified)) {
-            if (!hasLevelCodeLine) {
-                const qsizetype blank = simplified.lastIndexOf(QLatin1Char(' '));
-                expectedCode = blank < 0 ? QString() : simplified.mid(blank + 1);
-            }
-            hasLevelCodeLine = true;
-            expectedLines << QLatin1String("zelkor ") + newCode;
-        } else {
-            expectedLines << simplified;
-        }
+        const QString simplified = simplifiedLine(line, input);
+        expectedLines << (isLevelCodeLine(simplified) ? QLatin1String("zelkor ") + newCode
+                                                      : simplified);
     }
     check(readCodeInFile(QStringLiteral(".")).code == expectedCode,
         "reading finds the first level-code line's code");
 
     const StoreResult stored = writeCodeToFile(QStringLiteral("."), newCode);
-    check(hasLevelCodeLine ? stored.outcome == StoreResult::Outcome::Stored
-                           : stored.error == StoreError::NoLevelCodeLine,
-        "the rewrite says whether the file had a line for the code");
     const QByteArray after = readFile();
     if (!hasLevelCodeLine) {
+        check(stored.error == StoreError::NoLevelCodeLine, "the rewrite says there was no line");
         check(after == before, "a file without a level-code line is left as it was");
+        return 0;
+    }
+    // The expected lines in the file's encoding, read as the next read reads them.
+    const QByteArray expectedBytes = input.byteOrderMark
+        + QStringEncoder(input.encoding)
+              .encode(expectedLines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    const bool readsBack = firstCode(decodeFile(expectedBytes)) == newCode;
+    check(stored.outcome
+            == (readsBack ? StoreResult::Outcome::Stored : StoreResult::Outcome::NotStored),
+        "the rewrite is made where it reads back as the new code, and only there");
+    if (!readsBack) {
+        check(stored.error == StoreError::CannotHoldCode && after == before,
+            "a rewrite that would read back as another code changes nothing");
         return 0;
     }
     check(after.startsWith(input.byteOrderMark), "the byte-order mark is kept");
@@ -171,10 +199,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(!oneByteLineFeed || body.isEmpty() || body.endsWith('\n'),
         "every line ends in a line feed");
 
-    // Reading the result again only sees the same text where it decodes the same way: Latin-1
-    // text turns into valid UTF-8 where its only invalid bytes were on a level-code line.
-    if (decodeFile(after).encoding == input.encoding)
-        check(
-            readCodeInFile(QStringLiteral(".")).code == newCode, "reading back gives the new code");
+    check(readCodeInFile(QStringLiteral(".")).code == newCode, "reading back gives the new code");
     return 0;
 }
