@@ -492,14 +492,18 @@ QList<QByteArray> attributeNames(int fd, bool *ok)
         *ok = errno == ENOTSUP;
         return {};
     }
+    *ok = true;
+    if (size == 0)
+        return {};
     QByteArray names(int(size), '\0');
     size = flistxattr(fd, names.data(), size_t(names.size()));
-    if (size < 0)
+    if (size < 0) {
+        *ok = false;
         return {};
+    }
     names.truncate(int(size));
     if (names.endsWith('\0'))
         names.chop(1);
-    *ok = true;
     return names.isEmpty() ? QList<QByteArray>() : names.split('\0');
 }
 

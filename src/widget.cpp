@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -76,6 +77,18 @@ Widget::Widget(QWidget *parent)
     usedCodesCompleter.setModelSorting(QCompleter::UnsortedModel);
     usedCodesCompleter.setMaxVisibleItems(10);
     codeEdit.setCompleter(&usedCodesCompleter);
+    // Once the entry holds a whole code used before, and no longer one begins with it, there is
+    // nothing left to offer: the list goes, and the next click reaches "Launch Game". Queued,
+    // since the entry shows the list only after it has told of the edit.
+    connect(
+        &codeEdit, &QLineEdit::textEdited, this,
+        [this](const QString &text) {
+            if (usedCodesCompleter.completionCount() == 1
+                && usedCodesCompleter.currentCompletion() == text) {
+                usedCodesCompleter.popup()->hide();
+            }
+        },
+        Qt::QueuedConnection);
     codeEdit.installEventFilter(this);
     codeEdit.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&codeEdit, &QWidget::customContextMenuRequested, this, &Widget::showEntryMenu);
@@ -123,6 +136,24 @@ void Widget::closeEvent(QCloseEvent *event)
 // shows; the Down arrow opens the whole list.
 bool Widget::eventFilter(QObject *watched, QEvent *event)
 {
+    // The list of codes (the one other object watched) takes the press that closes it; where that
+    // press is on "Launch Game", the player meant the button, which is clicked once the list is
+    // gone.
+    if (watched != &codeEdit && event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        const QPoint at = mouse->globalPosition().toPoint();
+#else
+        const QPoint at = mouse->globalPos();
+#endif
+        QWidget *popup = usedCodesCompleter.popup();
+        if (mouse->button() == Qt::LeftButton && !popup->rect().contains(popup->mapFromGlobal(at))
+            && launchButton.rect().contains(launchButton.mapFromGlobal(at))) {
+            popup->hide();
+            QTimer::singleShot(0, &launchButton, &QPushButton::click);
+            return true;
+        }
+    }
     if (watched == &codeEdit && event->type() == QEvent::KeyPress) {
         readUsedCodes();
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -142,6 +173,7 @@ void Widget::readUsedCodes()
         return;
     usedCodesRead = true;
     usedCodes.setStringList(UsedCodes::read());
+    usedCodesCompleter.popup()->installEventFilter(this);
 }
 
 // The entry's own menu, and a way to forget the codes used before.

@@ -274,6 +274,35 @@ void TestWidget::usedCodesAreOffered()
     QVERIFY(window.isVisible());
     QCOMPARE(readBytes(levelCodeFileName), QByteArray("zelkor 12\n"));
 
+    // A whole code typed leaves nothing to offer: the list goes, and a click reaches the button.
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("400"));
+    QTRY_VERIFY(popup->isVisible());
+    QTest::keyClicks(edit, QStringLiteral("0"));
+    QTRY_VERIFY(!popup->isVisible());
+    QCOMPARE(edit->text(), QStringLiteral("4000"));
+
+    // With the list open, a click on "Launch Game" is the button's.
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("4"));
+    QTRY_VERIFY(popup->isVisible());
+    auto *button = window.findChild<QPushButton *>();
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    ModalBoxWatcher watcher;
+    // A point of the button that the list, below the entry, does not cover.
+    QPoint onButton;
+    for (const QPoint &candidate : { button->rect().center(),
+             QPoint(button->width() / 2, button->height() - 3), QPoint(3, button->height() - 3) }) {
+        const QPoint global = button->mapToGlobal(candidate);
+        if (!popup->geometry().contains(global) && onButton.isNull())
+            onButton = global;
+    }
+    QVERIFY2(!onButton.isNull(), "the list covers the whole button");
+    QTest::mousePress(popup, Qt::LeftButton, Qt::NoModifier, popup->mapFromGlobal(onButton));
+    QTRY_COMPARE(clicked.count(), 1);
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(readBytes(levelCodeFileName), QByteArray("zelkor 4\n"));
+
     // Which file the code is from.
     QCOMPARE(edit->toolTip(),
         QStringLiteral("The level code in\n\u201c%1\u201d")

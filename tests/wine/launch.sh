@@ -63,7 +63,7 @@ DISPLAY= wine reg delete 'HKCU\Software\Pellucor' /f >/dev/null 2>&1 || true
 installation_keys() {
     local key
     for key in 'HKLM\SOFTWARE\Wow6432Node\Pellucor' 'HKLM\SOFTWARE\Pellucor'; do
-        DISPLAY= wine reg query "$key" /s 2>&1 | tr -d '\r'
+        { DISPLAY= wine reg query "$key" /s 2>&1 || true; } | tr -d '\r'
     done
 }
 machine_before=$(installation_keys)
