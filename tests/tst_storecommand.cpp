@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QtTest>
 
@@ -211,6 +212,59 @@ bool sizeLimit(Game *game)
 }
 #endif
 
+// The documented exit statuses (docs/store-mode.md), their reasons, names and words, written
+// out: scripts rely on each number, and players read the words.
+struct Documented
+{
+    int status;
+    StoreError reason;
+    const char *name;
+    const char *words;
+};
+const Documented documentedStatuses[] = {
+    { 2, StoreError::NoLevelCodeLine, "no level-code line",
+        "The file has no level-code line to hold the code." },
+    { 3, StoreError::NotFound, "not found", "There is no such file." },
+    { 4, StoreError::NotRegular, "not regular", "It is not a regular file." },
+    { 5, StoreError::UnsafeLink, "unsafe link",
+        "It is a link that another account put in a shared folder." },
+    { 6, StoreError::Link, "link",
+        "It is a link, which is not followed with an administrator's rights." },
+    { 7, StoreError::OtherNames, "other names",
+        "The file has other names too (hard links), and is not changed with an administrator's "
+        "rights." },
+    { 8, StoreError::TooLarge, "too large",
+        "The file is, or would become, too large to be a level-code file." },
+    { 9, StoreError::PermissionDenied, "permission denied",
+        "You are not allowed to change the file (permission denied)." },
+    { 10, StoreError::ReadOnly, "read-only", "The file or its disk is read-only." },
+    { 11, StoreError::NoRoom, "no room", "The disk is full." },
+    { 12, StoreError::SizeLimit, "size limit",
+        "The file would be larger than this program may write." },
+    { 13, StoreError::InUse, "in use", "The file is in use by another program." },
+    { 14, StoreError::KeptChanging, "kept changing",
+        "Another program kept changing the file while it was being saved." },
+    { 15, StoreError::Other, "other", "The file could not be written." },
+    { 16, StoreError::CannotHoldCode, "cannot hold code",
+        "The file's text encoding cannot hold the level code as typed." },
+    { 17, StoreError::NotWholeInPlace, "not whole in place",
+        "The file can only be overwritten here, not replaced, and this change is too large to "
+        "overwrite safely." },
+    { 18, StoreError::OtherNamesInPlace, "other names in place",
+        "The file has other names too (hard links), and can only be overwritten here, not "
+        "replaced: that would change every name." },
+};
+
+#ifndef Q_OS_WIN
+QHash<int, QString> documentedWords()
+{
+    QHash<int, QString> words;
+    for (const Documented &row : documentedStatuses)
+        words.insert(row.status, QString::fromUtf8(row.words));
+    return words;
+}
+#endif
+
 } // namespace
 
 class TestStoreCommand : public QObject
@@ -240,42 +294,10 @@ void TestStoreCommand::everyReasonHasItsOwnRow_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("words");
 
-    // The documented exit statuses (docs/store-mode.md), written out: scripts rely on each number.
-    const auto row = [](int status, StoreError reason, const char *name, const char *words) {
-        QTest::addRow("%d: %s", status, name)
-            << status << reason << QByteArray(name) << QString::fromUtf8(words);
-    };
-    row(2, StoreError::NoLevelCodeLine, "no level-code line",
-        "The file has no level-code line to hold the code.");
-    row(3, StoreError::NotFound, "not found", "There is no such file.");
-    row(4, StoreError::NotRegular, "not regular", "It is not a regular file.");
-    row(5, StoreError::UnsafeLink, "unsafe link",
-        "It is a link that another account put in a shared folder.");
-    row(6, StoreError::Link, "link",
-        "It is a link, which is not followed with an administrator's rights.");
-    row(7, StoreError::OtherNames, "other names",
-        "The file has other names too (hard links), and is not changed with an administrator's "
-        "rights.");
-    row(8, StoreError::TooLarge, "too large",
-        "The file is, or would become, too large to be a level-code file.");
-    row(9, StoreError::PermissionDenied, "permission denied",
-        "You are not allowed to change the file (permission denied).");
-    row(10, StoreError::ReadOnly, "read-only", "The file or its disk is read-only.");
-    row(11, StoreError::NoRoom, "no room", "The disk is full.");
-    row(12, StoreError::SizeLimit, "size limit",
-        "The file would be larger than this program may write.");
-    row(13, StoreError::InUse, "in use", "The file is in use by another program.");
-    row(14, StoreError::KeptChanging, "kept changing",
-        "Another program kept changing the file while it was being saved.");
-    row(15, StoreError::Other, "other", "The file could not be written.");
-    row(16, StoreError::CannotHoldCode, "cannot hold code",
-        "The file's text encoding cannot hold the level code as typed.");
-    row(17, StoreError::NotWholeInPlace, "not whole in place",
-        "The file can only be overwritten here, not replaced, and this change is too large to "
-        "overwrite safely.");
-    row(18, StoreError::OtherNamesInPlace, "other names in place",
-        "The file has other names too (hard links), and can only be overwritten here, not "
-        "replaced: that would change every name.");
+    for (const Documented &row : documentedStatuses) {
+        QTest::addRow("%d: %s", row.status, row.name)
+            << row.status << row.reason << QByteArray(row.name) << QString::fromUtf8(row.words);
+    }
 }
 
 // Each reason a file does not hold the code has its documented status, words and name, and the
@@ -582,9 +604,12 @@ void TestStoreCommand::store()
     QCOMPARE(run.errors.count('\n'), status == 0 ? 0 : 1);
     if (folder.contains(QLatin1Char('\n')))
         QVERIFY2(run.errors.startsWith("Zelkor\\u000ADeluxe/"), run.errors.constData());
-    if (status > storeCommandUsageStatus) {
-        QVERIFY2(run.errors.contains(storeReason(storeReasonOf(status)).words.toUtf8()),
-            run.errors.constData());
+    // The line, written out: the file as FOLDER names it, and the documented words.
+    if (status > storeCommandUsageStatus && !folder.contains(QLatin1Char('\n'))) {
+        const QString named = folder == QLatin1String("<full>") ? game.folder : folder;
+        QCOMPARE(QString::fromUtf8(run.errors),
+            QDir(named).filePath(QStringLiteral("dosbox_zelkor_vorrisk.conf")) + QLatin1String(": ")
+                + documentedWords().value(status) + QLatin1Char('\n'));
     }
 #endif
     const QString result = game.result.isEmpty() ? game.file : game.result;
