@@ -18,13 +18,13 @@ QString dosboxProgram(const QString &dosboxFolder)
     return dosboxFolder + QLatin1String("\\DOSBox.exe");
 }
 
-QStringList dosboxArguments(const QString &gamePath)
+QStringList dosboxArguments(const QString &gameFolder)
 {
     return {
         QStringLiteral("-conf"),
-        gamePath + QLatin1Char('\\') + gameConfigFileName,
+        gameFolder + QLatin1Char('\\') + gameConfigFileName,
         QStringLiteral("-conf"),
-        gamePath + QLatin1Char('\\') + levelCodeFileName,
+        gameFolder + QLatin1Char('\\') + levelCodeFileName,
         QStringLiteral("-noconsole"),
         // The option and its command as two words, as DOSBox reads them.
         QStringLiteral("-c"),
@@ -32,12 +32,12 @@ QStringList dosboxArguments(const QString &gamePath)
     };
 }
 
-QString levelCodeFolder(const Installation &installation)
+QString gameFolderOf(const Installation &installation)
 {
-    if (!installation.hasGamePath)
+    if (!installation.hasGameFolder)
         return QStringLiteral(".");
     // An emulator folder that is not recorded is empty: the launcher's own.
-    return QDir(installation.dosboxFolder).absoluteFilePath(installation.gamePath);
+    return QDir(installation.dosboxFolder).absoluteFilePath(installation.gameFolder);
 }
 
 ReadsVirtualStore dosboxReadsVirtualStore(const Installation &installation)
@@ -101,13 +101,13 @@ DosboxCommand dosboxCommand(const Installation &installation)
     command.program = folder.absoluteFilePath(dosboxProgram(installation.dosboxFolder));
     // DOSBox takes its command line in the ANSI code page: a game folder whose name that cannot
     // hold goes by the short name of its full path, or DOSBox would open no configuration file.
-    const QString &gamePath = installation.gamePath;
-    const QString gameFolder = folder.absoluteFilePath(gamePath);
-    QString gamePathForDosbox;
+    const QString &recorded = installation.gameFolder;
+    const QString gameFolder = folder.absoluteFilePath(recorded);
+    QString gameFolderForDosbox;
     const bool named
-        = (pathForAnsiProgram(gamePath, &gamePathForDosbox) && gamePathForDosbox == gamePath)
-        || pathForAnsiProgram(gameFolder, &gamePathForDosbox);
-    command.arguments = dosboxArguments(gamePathForDosbox);
+        = (pathForAnsiProgram(recorded, &gameFolderForDosbox) && gameFolderForDosbox == recorded)
+        || pathForAnsiProgram(gameFolder, &gameFolderForDosbox);
+    command.arguments = dosboxArguments(gameFolderForDosbox);
     const QStringList &arguments = command.arguments;
     for (int i = 0; i + 1 < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("-conf"))
@@ -123,7 +123,7 @@ DosboxCommand dosboxCommand(const Installation &installation)
         why = words("There is no such file.");
     else if (!program.isFile() || !program.isExecutable())
         why = words("The file is not a program that can be run.");
-    else if (!QFileInfo(named ? folder.absoluteFilePath(gamePathForDosbox) : gameFolder).isDir())
+    else if (!QFileInfo(named ? folder.absoluteFilePath(gameFolderForDosbox) : gameFolder).isDir())
         why = words("The game's folder\n%1\ndoes not exist.").arg(quotedFullPath(gameFolder));
     else if (!named)
         why = words("DOSBox cannot open files in the game's folder\n%1:\nits name has characters "

@@ -16,7 +16,7 @@ struct Installation;
 extern const QString gameConfigFileName;
 
 QString dosboxProgram(const QString &dosboxFolder);
-QStringList dosboxArguments(const QString &gamePath);
+QStringList dosboxArguments(const QString &gameFolder);
 
 // The folder whose level-code file DOSBox is given, as the launcher reaches it from the folder it
 // runs in: the recorded game folder, where relative taken from the emulator's folder (DOSBox
@@ -24,7 +24,7 @@ QStringList dosboxArguments(const QString &gamePath);
 // folder is recorded); the launcher's own folder (".") where no game folder is recorded. An
 // absolute path wherever a game folder is recorded, so that it still holds once the launcher has
 // entered the emulator's folder.
-QString levelCodeFolder(const Installation &installation);
+QString gameFolderOf(const Installation &installation);
 
 // Whether the installation's DOSBox reads the player's VirtualStore copies (virtualstore.h).
 ReadsVirtualStore dosboxReadsVirtualStore(const Installation &installation);

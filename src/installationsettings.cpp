@@ -11,7 +11,7 @@ namespace {
 // the installer's own word for a value it did not record, in any case.
 const QString missingValue = QStringLiteral("nie ma");
 const QString dosboxFolderName = QStringLiteral("DOSBOXFOLDER");
-const QString gamePathName = QStringLiteral("PATH");
+const QString gameFolderName = QStringLiteral("PATH");
 
 // A zero character would end the program's path early, and an empty value names no folder: the
 // launcher's own would stand in for it. A value not recorded is left empty.
@@ -31,7 +31,7 @@ Installation readInstallation()
 {
     Installation installation;
     const QHash<QString, QString> texts
-        = recordedTexts(installationSettingsPath, { dosboxFolderName, gamePathName });
+        = recordedTexts(installationSettingsPath, { dosboxFolderName, gameFolderName });
     installation.hasDosboxFolder = takeValue(texts, dosboxFolderName, &installation.dosboxFolder);
     // Taken from the folder the launcher runs in, once: the launcher enters the emulator's
     // folder to start it, after which the relative value would lead elsewhere. On Windows
@@ -39,10 +39,10 @@ Installation readInstallation()
     // "\\dosbox" on the current drive).
     if (installation.hasDosboxFolder && !QFileInfo(installation.dosboxFolder).isAbsolute())
         installation.dosboxFolder = QFileInfo(installation.dosboxFolder).absoluteFilePath();
-    installation.hasGamePath = takeValue(texts, gamePathName, &installation.gamePath);
+    installation.hasGameFolder = takeValue(texts, gameFolderName, &installation.gameFolder);
     if (!installation.hasDosboxFolder)
         installation.missing = Installation::Missing::DosboxFolder;
-    else if (!installation.hasGamePath)
-        installation.missing = Installation::Missing::GamePath;
+    else if (!installation.hasGameFolder)
+        installation.missing = Installation::Missing::GameFolder;
     return installation;
 }

@@ -13,7 +13,7 @@ extern const QString installationSettingsPath;
 // missing or empty, holds "nie ma" in any case, is not one text, or holds a zero character;
 // missing names the first such value, DOSBOXFOLDER before PATH. A relative emulator folder is
 // made absolute from the folder the launcher runs in as it is read; the game's folder is kept
-// as recorded, as DOSBox is given it (levelCodeFolder() in dosbox.h takes it from the
+// as recorded, as DOSBox is given it (gameFolderOf() in dosbox.h takes it from the
 // emulator's folder).
 struct Installation
 {
@@ -21,14 +21,14 @@ struct Installation
     {
         Nothing,
         DosboxFolder,
-        GamePath
+        GameFolder
     };
 
     Missing missing = Missing::Nothing;
     bool hasDosboxFolder = false;
-    bool hasGamePath = false;
+    bool hasGameFolder = false;
     QString dosboxFolder;
-    QString gamePath;
+    QString gameFolder;
 };
 
 Installation readInstallation();

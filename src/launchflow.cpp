@@ -56,23 +56,25 @@ LaunchFlow::Step told(const QString &title, const QString &text)
 
 } // namespace
 
-CodeRead readCodeTheGameGets(const Installation &installation, const QString &folder, QString *file)
+CodeRead readCodeTheGameGets(
+    const Installation &installation, const QString &gameFolder, QString *file)
 {
-    const CodeRead copy = readCodeInCopy(folder);
+    const CodeRead copy = readCodeInCopy(gameFolder);
     if (copy.error == StoreError::NotFound
         || dosboxReadsVirtualStore(installation) == ReadsVirtualStore::No) {
-        *file = levelCodeFilePath(folder);
-        return readCodeInFile(folder);
+        *file = levelCodeFilePath(gameFolder);
+        return readCodeInFile(gameFolder);
     }
-    *file = levelCodeCopyPath(folder);
+    *file = levelCodeCopyPath(gameFolder);
     return copy;
 }
 
 LaunchFlow::Calls LaunchFlow::realCalls()
 {
     Calls calls;
-    calls.storeInFile
-        = [](const QString &folder, const QString &code) { return writeCodeToFile(folder, code); };
+    calls.storeInFile = [](const QString &gameFolder, const QString &code) {
+        return writeCodeToFile(gameFolder, code);
+    };
     calls.copyPath = levelCodeCopyPath;
     calls.storeInCopy = writeCodeToCopy;
     calls.readCopy = readCodeInCopy;
@@ -84,10 +86,10 @@ LaunchFlow::Calls LaunchFlow::realCalls()
     return calls;
 }
 
-LaunchFlow::LaunchFlow(const Installation &installation, const QString &folder, const QString &code,
-    std::function<bool()> stillWanted, Calls calls)
+LaunchFlow::LaunchFlow(const Installation &installation, const QString &gameFolder,
+    const QString &code, std::function<bool()> stillWanted, Calls calls)
     : installation(installation)
-    , folder(folder)
+    , gameFolder(gameFolder)
     , code(code)
     , stillWanted(std::move(stillWanted))
     , calls(std::move(calls))
@@ -96,7 +98,7 @@ LaunchFlow::LaunchFlow(const Installation &installation, const QString &folder, 
 LaunchFlow::Step LaunchFlow::start()
 {
     const Step outlook = nothingStarts();
-    stored = calls.storeInFile(folder, code);
+    stored = calls.storeInFile(gameFolder, code);
     if (stored.error == StoreError::Abandoned || !stillWanted())
         return {};
     why = whyNotStored(stored);
@@ -105,7 +107,7 @@ LaunchFlow::Step LaunchFlow::start()
         if (installation.missing == Installation::Missing::Nothing && !stored.reachesGame()) {
             step.text += QLatin1String("\n\n")
                 + words("The level code could not be saved in\n%1\neither: %2")
-                      .arg(quotedFullPath(levelCodeFilePath(folder)), why);
+                      .arg(quotedFullPath(levelCodeFilePath(gameFolder)), why);
         }
         return step;
     }
@@ -120,7 +122,7 @@ LaunchFlow::Step LaunchFlow::keepFile() const
 
 LaunchFlow::Step LaunchFlow::launch() const
 {
-    const QString why = calls.startDosbox(installation, levelCodeFilePath(folder));
+    const QString why = calls.startDosbox(installation, levelCodeFilePath(gameFolder));
     return why.isEmpty() ? stepTo(Step::Next::Started) : told(words("DOSBox Not Started"), why);
 }
 
@@ -160,7 +162,7 @@ LaunchFlow::Step LaunchFlow::afterFile()
         return inCopy();
     administratorMayHelp = administratorMayHelp && stored.error == StoreError::PermissionDenied;
     Step step = stepTo(Step::Next::Ask);
-    step.file = levelCodeFilePath(folder);
+    step.file = levelCodeFilePath(gameFolder);
     step.why = why;
     step.instead = whatTheGameGets();
     step.offerLaunch = stored.error != StoreError::NotFound;
@@ -174,7 +176,7 @@ LaunchFlow::Step LaunchFlow::afterFile()
 LaunchFlow::Step LaunchFlow::asAdministrator()
 {
     AdministratorRun run;
-    const StoreResult result = calls.storeAsAdministrator(folder, code, &run);
+    const StoreResult result = calls.storeAsAdministrator(gameFolder, code, &run);
     if (!stillWanted())
         return {};
     if (run.outcome == AdministratorRun::Outcome::Declined)
@@ -210,14 +212,14 @@ LaunchFlow::Step LaunchFlow::inCopy()
 {
     if (calls.dosboxReadsCopy(installation) == ReadsVirtualStore::No)
         return stepTo(Step::Next::Launch);
-    const StoreResult copy = calls.storeInCopy(folder, code);
+    const StoreResult copy = calls.storeInCopy(gameFolder, code);
     if (copy.error == StoreError::Abandoned || !stillWanted())
         return {};
     if (copy.reachesGame() || copy.error == StoreError::NotFound)
         return stepTo(Step::Next::Launch);
     askedAboutCopy = true;
     Step step = stepTo(Step::Next::Ask);
-    step.file = calls.copyPath(folder);
+    step.file = calls.copyPath(gameFolder);
     step.why = whyNotStored(copy);
     step.instead = whatTheFileGives(copy.codeInFile);
     step.offerLaunch = true;
@@ -227,8 +229,8 @@ LaunchFlow::Step LaunchFlow::inCopy()
 // Why the code is not in the game's file, a missing file told apart from a missing folder.
 QString LaunchFlow::whyNotStored(const StoreResult &result) const
 {
-    if (result.error == StoreError::NotFound && !QFileInfo(folder).isDir())
-        return words("The folder\n%1\ndoes not exist.").arg(quotedFullPath(folder));
+    if (result.error == StoreError::NotFound && !QFileInfo(gameFolder).isDir())
+        return words("The folder\n%1\ndoes not exist.").arg(quotedFullPath(gameFolder));
     return storeReason(result.error).words;
 }
 
@@ -239,18 +241,18 @@ QString LaunchFlow::whatTheGameGets() const
 {
     if (stored.error == StoreError::NotFound)
         return QString();
-    const CodeRead copy = calls.readCopy(folder);
+    const CodeRead copy = calls.readCopy(gameFolder);
     if (copy.error == StoreError::NotFound)
         return whatTheFileGives(stored.codeInFile);
     const ReadsVirtualStore reads = calls.dosboxReadsCopy(installation);
     if (reads == ReadsVirtualStore::No) {
         return whatTheFileGives(stored.codeInFile) + QLatin1Char(' ')
             + words("DOSBox reads the file, not your copy of it,\n%1.")
-                  .arg(quotedFullPath(calls.copyPath(folder)));
+                  .arg(quotedFullPath(calls.copyPath(gameFolder)));
     }
     QString text = words("The file holds %1. Your own copy of it,\n%2,\nholds %3 and takes the "
                          "new code if you launch anyway.")
-                       .arg(holding(stored.codeInFile), quotedFullPath(calls.copyPath(folder)),
+                       .arg(holding(stored.codeInFile), quotedFullPath(calls.copyPath(gameFolder)),
                            holding(copy.code));
     if (reads == ReadsVirtualStore::Yes) {
         text += QLatin1Char(' ')

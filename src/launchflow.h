@@ -57,14 +57,14 @@ public:
     {
         // writeCodeToFile(), writeCodeToCopy(), readCodeInCopy(), levelCodeCopyPath()
         // (levelcodefile.h)
-        std::function<StoreResult(const QString &folder, const QString &code)> storeInFile;
-        std::function<QString(const QString &folder)> copyPath;
-        std::function<StoreResult(const QString &folder, const QString &code)> storeInCopy;
-        std::function<CodeRead(const QString &folder)> readCopy;
+        std::function<StoreResult(const QString &gameFolder, const QString &code)> storeInFile;
+        std::function<QString(const QString &gameFolder)> copyPath;
+        std::function<StoreResult(const QString &gameFolder, const QString &code)> storeInCopy;
+        std::function<CodeRead(const QString &gameFolder)> readCopy;
         // elevationCanHelp() (elevation.h), storeAsAdministrator() (storecommand.h)
         std::function<bool()> elevationCanHelp;
         std::function<StoreResult(
-            const QString &folder, const QString &code, AdministratorRun *run)>
+            const QString &gameFolder, const QString &code, AdministratorRun *run)>
             storeAsAdministrator;
         // dosboxReadsVirtualStore(), whyDosboxCannotStart(), startDosbox() (dosbox.h)
         std::function<ReadsVirtualStore(const Installation &installation)> dosboxReadsCopy;
@@ -74,10 +74,11 @@ public:
     };
     static Calls realCalls();
 
-    // A store of code in the level-code file of folder (levelCodeFolder()) for the installation
-    // read at the click. stillWanted is asked after every step that may take a while (a lock waited
-    // for, the administrator's run): false ends the store there, as when the window was closed.
-    LaunchFlow(const Installation &installation, const QString &folder, const QString &code,
+    // A store of code in the level-code file of the game's folder, gameFolder (gameFolderOf()) for
+    // the installation read at the click. stillWanted is asked after every step that may take a
+    // while (a lock waited for, the administrator's run): false ends the store there, as when the
+    // window was closed.
+    LaunchFlow(const Installation &installation, const QString &gameFolder, const QString &code,
         std::function<bool()> stillWanted, Calls calls = realCalls());
 
     // Stores the code in the game's file.
@@ -101,7 +102,7 @@ private:
     QString whatTheGameGets() const;
 
     Installation installation;
-    QString folder;
+    QString gameFolder;
     QString code;
     std::function<bool()> stillWanted;
     Calls calls;
@@ -111,10 +112,10 @@ private:
     bool askedAboutCopy = false;
 };
 
-// The code the game reads from the level-code file of folder: the player's VirtualStore copy's
-// where there is one and the installation's DOSBox may read it, else the file's; *file receives
-// which of the two. DOSBox is examined only where there is a copy.
+// The code the game reads from the level-code file of the game's folder, gameFolder: the player's
+// VirtualStore copy's where there is one and the installation's DOSBox may read it, else the
+// file's; *file receives which of the two. DOSBox is examined only where there is a copy.
 CodeRead readCodeTheGameGets(
-    const Installation &installation, const QString &folder, QString *file);
+    const Installation &installation, const QString &gameFolder, QString *file);
 
 #endif // LAUNCHFLOW_H

@@ -44,8 +44,8 @@ Widget::Widget(QWidget *parent)
     setAccessibleName(tr("Vorrisk Launcher"));
     codeLabel.setText(tr("Enter Vorrisk Level Code:"));
     const Installation installation = readInstallation();
-    const bool gameFolderRecorded = installation.hasGamePath;
-    gameFolder = levelCodeFolder(installation);
+    const bool gameFolderRecorded = installation.hasGameFolder;
+    gameFolder = gameFolderOf(installation);
     QString file;
     const CodeRead stored = readCodeTheGameGets(installation, gameFolder, &file);
     keepsCodeInFile = stored.tooLongToShow;
@@ -202,7 +202,7 @@ void Widget::saveCodeToFile()
     // One reading of the settings decides both where the code goes and what DOSBox is given:
     // where they changed since the window opened, the code goes to the file DOSBox gets.
     const Installation installation = readInstallation();
-    gameFolder = levelCodeFolder(installation);
+    gameFolder = gameFolderOf(installation);
     LaunchFlow flow(installation, gameFolder, codeEdit.text(), [this] { return isVisible(); });
     LaunchFlow::Step step;
     bool stored = false;

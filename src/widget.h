@@ -46,7 +46,7 @@ private:
     QStringListModel usedCodes;
     QCompleter usedCodesCompleter;
     bool usedCodesRead = false;
-    // The folder whose level-code file DOSBox is given (levelCodeFolder()), as the settings read
+    // The folder whose level-code file DOSBox is given (gameFolderOf()), as the settings read
     // when the window opened, and again at the click, give it: the game's recorded folder, or
     // "." where none is recorded, which still names the folder the launcher started in,
     // whatever bytes its name has, until DOSBox's folder is entered as the game starts.

@@ -240,7 +240,7 @@ void TestLaunchFlow::click_data()
         << world << QStringList { QStringLiteral("tell: Error1 | Vantrel installation not found.") }
         << QStringList { QStringLiteral("file") };
 
-    world.missing = Installation::Missing::GamePath;
+    world.missing = Installation::Missing::GameFolder;
     QTest::newRow("no game folder recorded: Error2 alone")
         << world << QStringList { QStringLiteral("tell: Error2 | Vantrel installation not found.") }
         << QStringList { QStringLiteral("file") };
