@@ -114,8 +114,9 @@ void BM_Read(benchmark::State &state)
 // alternation, each timed alone, and are compared by their medians and by the median of the
 // ratios within each pair.
 constexpr int realSize = 120;
-// Up to the largest file a level-code file may be (1 MiB: some 45,000 such lines).
-constexpr int sizes[] = { 450, 4500, 45000 };
+// Up to the largest file a level-code file may be: 35,000 such lines are some 950 KiB, just
+// under 1 MiB (45,000 were over it, and were read as no level-code file at all).
+constexpr int sizes[] = { 350, 3500, 35000 };
 
 double median(std::vector<double> values)
 {
@@ -211,12 +212,12 @@ public:
                         "the ratios within pairs %.3fx (goal: at most 1.1x)\n",
                 realSize, realSizeRatio, realSizePairRatio);
         }
-        const auto tenth = seconds.find("BM_Rewrite/4500");
-        const auto largest = seconds.find("BM_Rewrite/45000");
+        const auto tenth = seconds.find("BM_Rewrite/3500");
+        const auto largest = seconds.find("BM_Rewrite/35000");
         if (tenth != seconds.end() && largest != seconds.end()) {
-            std::printf("rewrite time per line, 45,000 / 4,500 lines: %.3fx (goal: at most "
+            std::printf("rewrite time per line, 35,000 / 3,500 lines: %.3fx (goal: at most "
                         "1.5x)\n",
-                (largest->second / 45000) / (tenth->second / 4500));
+                (largest->second / 35000) / (tenth->second / 3500));
         }
     }
 

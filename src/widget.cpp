@@ -13,12 +13,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStringListModel>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolTip>
@@ -72,20 +74,15 @@ Widget::Widget(QWidget *parent)
     codeEdit.selectAll();
     // Which file the code is from, named as the boxes name it.
     codeEdit.setToolTip(tr("The level code in\n%1").arg(quotedFullPath(file)));
-    usedCodesCompleter.setModel(&usedCodes);
-    usedCodesCompleter.setCaseSensitivity(Qt::CaseInsensitive);
-    usedCodesCompleter.setModelSorting(QCompleter::UnsortedModel);
-    usedCodesCompleter.setMaxVisibleItems(10);
-    codeEdit.setCompleter(&usedCodesCompleter);
     // Once the entry holds a whole code used before, and no longer one begins with it, there is
     // nothing left to offer: the list goes, and the next click reaches "Launch Game". Queued,
     // since the entry shows the list only after it has told of the edit.
     connect(
         &codeEdit, &QLineEdit::textEdited, this,
         [this](const QString &text) {
-            if (usedCodesCompleter.completionCount() == 1
-                && usedCodesCompleter.currentCompletion() == text) {
-                usedCodesCompleter.popup()->hide();
+            if (usedCodes && usedCodes->completionCount() == 1
+                && usedCodes->currentCompletion() == text) {
+                usedCodes->popup()->hide();
             }
         },
         Qt::QueuedConnection);
@@ -146,7 +143,7 @@ bool Widget::eventFilter(QObject *watched, QEvent *event)
 #else
         const QPoint at = mouse->globalPos();
 #endif
-        QWidget *popup = usedCodesCompleter.popup();
+        QWidget *popup = usedCodes->popup();
         if (mouse->button() == Qt::LeftButton && !popup->rect().contains(popup->mapFromGlobal(at))
             && launchButton.rect().contains(launchButton.mapFromGlobal(at))) {
             popup->hide();
@@ -158,9 +155,9 @@ bool Widget::eventFilter(QObject *watched, QEvent *event)
         readUsedCodes();
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier
-            && !usedCodesCompleter.popup()->isVisible() && usedCodes.rowCount() > 0) {
-            usedCodesCompleter.setCompletionPrefix(QString());
-            usedCodesCompleter.complete();
+            && !usedCodes->popup()->isVisible() && usedCodes->model()->rowCount() > 0) {
+            usedCodes->setCompletionPrefix(QString());
+            usedCodes->complete();
             return true;
         }
     }
@@ -169,11 +166,14 @@ bool Widget::eventFilter(QObject *watched, QEvent *event)
 
 void Widget::readUsedCodes()
 {
-    if (usedCodesRead)
+    if (usedCodes)
         return;
-    usedCodesRead = true;
-    usedCodes.setStringList(UsedCodes::read());
-    usedCodesCompleter.popup()->installEventFilter(this);
+    usedCodes = new QCompleter(UsedCodes::read(), this);
+    usedCodes->setCaseSensitivity(Qt::CaseInsensitive);
+    usedCodes->setModelSorting(QCompleter::UnsortedModel);
+    usedCodes->setMaxVisibleItems(10);
+    codeEdit.setCompleter(usedCodes);
+    usedCodes->popup()->installEventFilter(this);
 }
 
 // The entry's own menu, and a way to forget the codes used before.
@@ -183,8 +183,9 @@ void Widget::showEntryMenu(const QPoint &position)
     menu->addSeparator();
     connect(menu->addAction(tr("Forget Used Codes")), &QAction::triggered, this, [this] {
         UsedCodes::forget();
-        usedCodesRead = true;
-        usedCodes.setStringList(QStringList());
+        readUsedCodes();
+        if (auto *model = qobject_cast<QStringListModel *>(usedCodes->model()))
+            model->setStringList(QStringList());
     });
     menu->exec(codeEdit.mapToGlobal(position));
     delete menu;

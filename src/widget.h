@@ -3,14 +3,14 @@
 
 #include "launchflow.h"
 
-#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
-#include <QStringListModel>
 #include <QTimer>
 #include <QWidget>
+
+class QCompleter;
 
 class Widget : public QWidget
 {
@@ -42,10 +42,9 @@ private:
     // Why the entry refused a text, shown as a tool tip is, above the entry.
     QLabel tip;
     QTimer tipTimer;
-    // The codes used before, offered as the player types; read when the entry first needs them.
-    QStringListModel usedCodes;
-    QCompleter usedCodesCompleter;
-    bool usedCodesRead = false;
+    // The codes used before, offered as the player types; made, and the codes read, when the
+    // entry first needs them, so that nothing of it weighs on the start.
+    QCompleter *usedCodes = nullptr;
     // The folder whose level-code file DOSBox is given (gameFolderOf()), as the settings read
     // when the window opened, and again at the click, give it: the game's recorded folder, or
     // "." where none is recorded, which still names the folder the launcher started in,

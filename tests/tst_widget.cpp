@@ -243,14 +243,16 @@ void TestWidget::usedCodesAreOffered()
     Widget window;
     QVERIFY(showWindow(&window));
     auto *edit = window.findChild<QLineEdit *>();
-    QVERIFY(edit && edit->completer());
-    QAbstractItemView *popup = edit->completer()->popup();
-    QVERIFY(!popup->isVisible());
+    QVERIFY(edit);
+    // Nothing of the list is made before a key reaches the entry.
+    QVERIFY(!edit->completer());
     // The file's code, selected: typing replaces it.
     QCOMPARE(edit->text(), QStringLiteral("12"));
     QCOMPARE(edit->selectedText(), QStringLiteral("12"));
 
     QTest::keyClicks(edit, QStringLiteral("5"));
+    QVERIFY(edit->completer());
+    QAbstractItemView *popup = edit->completer()->popup();
     QTRY_VERIFY(popup->isVisible());
     const auto offered = [&] {
         QStringList texts;
