@@ -107,6 +107,16 @@ QString firstLevelCodeLine(const QString &text, Blanks blanks)
     return found;
 }
 
+bool isAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+}
+
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 // A code longer than any a player types is no level code.
 QString plausibleCode(const QString &code)
 {
@@ -288,9 +298,12 @@ StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
     // the encoding has no place for, or bytes that make the file read in another encoding, would
     // show and start another code. (The other lines may read better then, where a stray byte in
     // the old code was all that made the file Latin-1.)
-    const DecodedText next = decodeText(content);
-    if (codeIn(next.text, blanksOf(next)) != codeIn(text, blanks))
-        return notStored(StoreError::CannotHoldCode, &old, code);
+    // ASCII text and an ASCII code read alike in every encoding: they need no reading back.
+    if (!isAscii(old) || !isAscii(code)) {
+        const DecodedText next = decodeText(content);
+        if (codeIn(next.text, blanksOf(next)) != codeIn(text, blanks))
+            return notStored(StoreError::CannotHoldCode, &old, code);
+    }
     // Blanks at the end of a line mean nothing to DOSBox, which trims every line of its
     // configuration files, or to the rules here, which simplify it.
     const StoreError error = file.replaceContent(content,
