@@ -799,6 +799,12 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     // Where the folder takes no new file, only a change within one page is written: one write
     // of the system, which a killed launcher makes whole or not at all.
     const QByteArray pages = "rem " + QByteArray(8000, 'x') + '\n';
+    // Overwritten before, the file holds the code with its blanks, one page of them: nothing
+    // changes, and nothing is written (not even nothing, which would end on the page before).
+    const QByteArray onePage = "zelkor 77" + QByteArray(4096 - 10, ' ') + '\n';
+    QTest::newRow("folder takes no new file, one page holding the code: nothing to write")
+        << then(readWriteFile(), folderTakesNoFile) << false << player << onePage
+        << QStringLiteral("77") << onePage << stored;
     // The change reaches the file's end, which gains a line end: the blanks go before it.
     QTest::newRow("folder takes no new file, no line end at the end: filled before the last")
         << then(readWriteFile(), folderTakesNoFile) << false << player
