@@ -969,28 +969,19 @@ void TestLaunch::codeReachesTheGameWhereverStarted_data()
                QStringLiteral("<T>/game/") + levelCodeFileName, noSuchFile) }
         << none << was1111;
     // DOSBox must be given the very file that took the code, whatever its name there.
+    const QString anotherFile = notStarted(program,
+        QStringLiteral("The level code is in\n%1,\nbut DOSBox would read\n%2,\nwhich is another "
+                       "file.")
+            .arg(quoted(QStringLiteral("<T>/game/") + levelCodeFileName),
+                quoted(QStringLiteral("<T>/game\\") + levelCodeFileName)));
     QTest::newRow("a stale copy where DOSBox looks")
         << QStringLiteral("empty") << atGame << GameLayout::StaleCopy << QStringLiteral("2222")
-        << QString()
-        << QStringList { notStarted(program,
-               QStringLiteral(
-                   "The level code is in\n%1,\nbut DOSBox would read\n%2,\nwhich is another "
-                   "file.")
-                   .arg(quoted(QStringLiteral("<T>/game/") + levelCodeFileName),
-                       quoted(QStringLiteral("<T>/game\\") + levelCodeFileName))) }
-        << now5555 << was1111;
+        << QString() << QStringList { anotherFile } << now5555 << was1111;
     // A store replaces the file, as an editor's save does: the other name keeps the old code,
     // and DOSBox would read that.
     QTest::newRow("DOSBox's name another name of the file: parted by the store")
         << QStringLiteral("empty") << atGame << GameLayout::OtherName << QStringLiteral("2222")
-        << QString()
-        << QStringList { notStarted(program,
-               QStringLiteral(
-                   "The level code is in\n%1,\nbut DOSBox would read\n%2,\nwhich is another "
-                   "file.")
-                   .arg(quoted(QStringLiteral("<T>/game/") + levelCodeFileName),
-                       quoted(QStringLiteral("<T>/game\\") + levelCodeFileName))) }
-        << now5555 << was1111;
+        << QString() << QStringList { anotherFile } << now5555 << was1111;
     // An empty value names no folder: the start folder's file is used, as with none.
     QTest::newRow("empty game path")
         << QStringLiteral("copy") << QByteArray("PATH=\n") << whole << QStringLiteral("1111")
