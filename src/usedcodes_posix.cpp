@@ -5,9 +5,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,41 +23,34 @@ QString settingsPath()
         + QLatin1String("/Pellucor/VorriskLauncher.conf");
 }
 
-// Whether what stands under the name, if anything, is a settings file of the launcher's size:
-// a FIFO, a folder or a huge file is left alone.
-bool isSettingsFile(const struct stat &status)
+// Whether the name leads to nothing yet, or to a settings file of the launcher's size: a FIFO,
+// a folder or a huge file is left alone, so that QSettings never opens anything that could make
+// it wait, or that it would read whole.
+bool holdsNothingElse(const QString &path)
 {
+    struct stat status;
+    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
     return S_ISREG(status.st_mode) && status.st_size <= maxFileSize;
 }
 
 } // namespace
 
-// Opened without waiting (a FIFO opens at once, and is then left alone), and read through the
-// open file's own name in /proc, which leads to that very file whatever the name leads to by
-// then.
+// Read and written under the one name, so that a read after a write in the same process sees what
+// was written: QSettings keeps each file it has read, and reads it again only when its size or
+// time has changed, which two writes within one tick of the file system's clock may not show.
 QVariant readUsedCodesSetting()
 {
-    const int fd = open(QFile::encodeName(settingsPath()).constData(),
-        O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    const QString path = settingsPath();
+    if (!holdsNothingElse(path))
         return QVariant();
-    QVariant value;
-    struct stat status;
-    if (fstat(fd, &status) == 0 && isSettingsFile(status)) {
-        const QSettings settings(QStringLiteral("/proc/self/fd/%1").arg(fd), QSettings::IniFormat);
-        value = settings.value(name);
-    }
-    close(fd);
-    return value;
+    return QSettings(path, QSettings::IniFormat).value(name);
 }
 
-// QSettings writes a new file in the old one's place; what stands there is looked at first, so
-// that it never opens anything but a settings file to merge with.
 void writeUsedCodesSetting(const QStringList &codes)
 {
     const QString path = settingsPath();
-    struct stat status;
-    if (stat(QFile::encodeName(path).constData(), &status) == 0 && !isSettingsFile(status))
+    if (!holdsNothingElse(path))
         return;
     QSettings settings(path, QSettings::IniFormat);
     if (codes.isEmpty())
