@@ -84,9 +84,6 @@ enum class TryAgain
 StoreError tryOpenRegularFile(QFile *file, const QString &path, FileAccess access,
     FileLocation *location, LinkRule rule, TryAgain *again);
 
-// One try at opening the very file at location again, for reading and writing and locked.
-StoreError tryReopen(QFile *file, const FileLocation &location, TryAgain *again);
-
 // The launcher's own mark, which no person or editor gives a file: a new file beside the old one,
 // where it has a name, has the old one's followed by it. Only a file of that exact name can be a
 // leftover of a killed launcher: every other name beside the file is the player's.
@@ -107,13 +104,18 @@ inline const QString newFileSuffix = QStringLiteral(".vorrisk-launcher-new");
 StoreError tryCreateFileBeside(
     const FileLocation &location, QFile *file, FileLocation *newLocation, TryAgain *again);
 
-// One try at putting the complete new file (open as newFile, at newLocation) in the place of
-// the old one (open as old, at location), closing both: the old one keeps its name. A new file
-// that has no name yet takes the old one's followed by newFileSuffix first. Where this fails, old
-// may have been let go of (Windows replaces no file that is open): then it is closed, and
-// tryReopen() takes it again.
-StoreError tryReplaceFile(QFile *old, const FileLocation &location, QFile *newFile,
-    const FileLocation &newLocation, TryAgain *again);
+// One try at giving the new file made by tryCreateFileBeside(), where it has no name yet, the old
+// one's followed by newFileSuffix: a leftover there is removed as tryCreateFileBeside() removes
+// one. Nothing is to be done where it has its name already. It fails where the name cannot be
+// had, before anything has changed.
+StoreError tryNameFileBeside(
+    const FileLocation &location, QFile *newFile, FileLocation *newLocation, TryAgain *again);
+
+// Puts the complete new file (open as newFile, at newLocation, named) in the place of the old
+// one (open as old, at location), closing both: the old one keeps its name. Where this fails,
+// old may have been let go of (Windows replaces no file that is open), and is then closed.
+StoreError replaceFile(
+    QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation);
 
 // Removes a file made by tryCreateFileBeside() that did not take another's place.
 void removeFile(QFile *file, const FileLocation &location);
@@ -123,9 +125,6 @@ void removeFile(QFile *file, const FileLocation &location);
 StoreError writeSomeAt(
     QFileDevice *file, qint64 offset, const char *data, qint64 size, qint64 *written);
 
-// Grows or cuts the file to size, directly through the system.
-StoreError resizeFile(QFileDevice *file, qint64 size);
-
 // Makes sure that the file may grow to size: a limit on the size of the files this program may
 // write is checked (SizeLimit), and where the system can, room on the disk is set aside without
 // changing what the file holds (NoRoom where there is none).
@@ -134,12 +133,13 @@ StoreError reserveSpace(QFileDevice *file, qint64 size);
 // Waits until the system has the file's data on disk.
 StoreError flushToDisk(QFileDevice *file);
 
-// Whether this process can see everything of the file that a new file in its place would have
-// to be given, known before one is made. On Linux, attributes in the trusted namespace, which
-// root may have set, are seen only with the right to administer the system. Where it cannot,
-// the file is written in place. (On Windows all of it is found out as the new file is given it,
-// by copyAccess().)
-bool replacementKeepsAll(const QFileDevice &file);
+// Whether a new file can take the file's place, with everything the file has, known before one
+// is made. On Linux, not where a file system is mounted on the file itself (a bind mount), which
+// keeps its name; nor where this process cannot see all of the file's attributes: those in the
+// trusted namespace, which root may have set, are seen only with the right to administer the
+// system. Where it cannot, the file is written in place. (On Windows what a new file would have
+// to be given is found out as it is given it, by copyAccess().)
+bool canBeReplaced(const QFileDevice &file);
 
 // Gives the new file written through `to` what decides who may use `from` and that a
 // replacement would not carry over by itself: on Linux its owner and group, its mode, its

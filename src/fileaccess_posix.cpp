@@ -280,17 +280,6 @@ StoreError tryOpenRegularFile(QFile *file, const QString &path, FileAccess acces
     return error;
 }
 
-StoreError tryReopen(QFile *file, const FileLocation &location, TryAgain *again)
-{
-    *again = TryAgain::No;
-    struct stat named;
-    if (fstatat(location.d->folder, location.d->name.constData(), &named, AT_SYMLINK_NOFOLLOW)
-        != 0) {
-        return lastSystemError();
-    }
-    return openAt(file, *location.d, named, FileAccess::ReadWriteLocked, again);
-}
-
 namespace {
 
 // Removes what a killed launcher left under at's name (see fileaccess.h). A running store holds
@@ -391,35 +380,37 @@ StoreError tryCreateFileBeside(
 
 // The old file stays locked until the new one has its name, so that a launcher waiting for the
 // lock then finds the new one.
-StoreError tryReplaceFile(QFile *old, const FileLocation &location, QFile *newFile,
-    const FileLocation &newLocation, TryAgain *again)
+StoreError tryNameFileBeside(
+    const FileLocation &location, QFile *newFile, FileLocation *newLocation, TryAgain *again)
 {
     *again = TryAgain::No;
-    QByteArray name = newLocation.d->name;
-    const bool unnamed = name.isEmpty();
-    if (unnamed) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(newFile->handle());
-        name = location.d->name + QFile::encodeName(newFileSuffix);
-        if (linkat(AT_FDCWD, self.constData(), newLocation.d->folder, name.constData(),
-                AT_SYMLINK_FOLLOW)
-            != 0) {
-            if (errno != EEXIST)
-                return lastSystemError();
-            FileLocation::Data leftover;
-            leftover.folder = newLocation.d->folder;
-            leftover.name = name;
-            const StoreError error = removeLeftover(leftover, again);
-            leftover.folder = -1; // not its own to close
-            return error;
-        }
+    if (!newLocation->d->name.isEmpty())
+        return StoreError::None;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(newFile->handle());
+    const QByteArray name = location.d->name + QFile::encodeName(newFileSuffix);
+    if (linkat(
+            AT_FDCWD, self.constData(), newLocation->d->folder, name.constData(), AT_SYMLINK_FOLLOW)
+        != 0) {
+        if (errno != EEXIST)
+            return lastSystemError();
+        FileLocation::Data leftover;
+        leftover.folder = newLocation->d->folder;
+        leftover.name = name;
+        const StoreError error = removeLeftover(leftover, again);
+        leftover.folder = -1; // not its own to close
+        return error;
     }
-    if (renameat(newLocation.d->folder, name.constData(), location.d->folder,
+    newLocation->d->name = name;
+    return StoreError::None;
+}
+
+StoreError replaceFile(
+    QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation)
+{
+    if (renameat(newLocation.d->folder, newLocation.d->name.constData(), location.d->folder,
             location.d->name.constData())
         != 0) {
-        const StoreError error = lastSystemError();
-        if (unnamed)
-            unlinkat(newLocation.d->folder, name.constData(), 0);
-        return error;
+        return lastSystemError();
     }
     newFile->close();
     old->close();
@@ -442,15 +433,6 @@ StoreError writeSomeAt(
     while (result < 0 && errno == EINTR);
     *written = qMax<qint64>(result, 0);
     return result < 0 ? lastSystemError() : StoreError::None;
-}
-
-StoreError resizeFile(QFileDevice *file, qint64 size)
-{
-    int result;
-    do
-        result = ftruncate(file->handle(), off_t(size));
-    while (result != 0 && errno == EINTR);
-    return result == 0 ? StoreError::None : lastSystemError();
 }
 
 StoreError reserveSpace(QFileDevice *file, qint64 size)
@@ -550,6 +532,16 @@ bool copyInodeFlags(int from, int to)
         && (given & FS_FL_USER_MODIFIABLE) == (flags & FS_FL_USER_MODIFIABLE);
 }
 
+// Whether a file system is mounted on the file itself (a bind mount, as containers and sandboxes
+// give a configuration file): its name then stays with it, and no other file takes it.
+bool isMountRoot(int fd)
+{
+    struct statx status;
+    return statx(fd, "", AT_EMPTY_PATH, 0, &status) == 0
+        && (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 // Whether this process may administer the system, and so sees the trusted namespace's attributes.
 bool mayAdminister()
 {
@@ -568,6 +560,11 @@ bool copyExtendedAttributes(int, int)
 }
 
 bool copyInodeFlags(int, int)
+{
+    return false;
+}
+
+bool isMountRoot(int)
 {
     return false;
 }
@@ -597,9 +594,9 @@ bool copyAccess(const QFileDevice &from, const QFileDevice &to)
         && copyInodeFlags(from.handle(), to.handle());
 }
 
-bool replacementKeepsAll(const QFileDevice &)
+bool canBeReplaced(const QFileDevice &file)
 {
-    return mayAdminister();
+    return mayAdminister() && !isMountRoot(file.handle());
 }
 
 bool hasOtherNames(const QFileDevice &file)

@@ -237,12 +237,6 @@ StoreError tryOpenRegularFile(QFile *file, const QString &path, FileAccess acces
     return error;
 }
 
-StoreError tryReopen(QFile *file, const FileLocation &location, TryAgain *again)
-{
-    return tryOpenRegularFile(file, location.d->path, FileAccess::ReadWriteLocked, nullptr,
-        LinkRule::FollowSafeLinks, again);
-}
-
 namespace {
 
 bool markForDeletion(HANDLE handle, bool deleted)
@@ -286,7 +280,7 @@ StoreError removeLeftover(const QString &path, TryAgain *again)
 } // namespace
 
 // The new file is marked for deletion from the start: the system deletes it when its handle
-// closes, also when the launcher is killed, until tryReplaceFile() takes the mark back just before
+// closes, also when the launcher is killed, until replaceFile() takes the mark back just before
 // it takes the old one's place. (FILE_FLAG_DELETE_ON_CLOSE could not be taken back.)
 StoreError tryCreateFileBeside(
     const FileLocation &location, QFile *file, FileLocation *newLocation, TryAgain *again)
@@ -314,16 +308,22 @@ StoreError tryCreateFileBeside(
     return adopted;
 }
 
+// The new file has its name from the start.
+StoreError tryNameFileBeside(const FileLocation &, QFile *, FileLocation *, TryAgain *again)
+{
+    *again = TryAgain::No;
+    return StoreError::None;
+}
+
 // Windows replaces no file that is held open, so the old file is let go of, and its lock given
 // up, just before the new one takes its place. A launcher that takes the lock then may still
 // read the old file, and makes of it what it would have made of the new one: every rewrite
 // gives the same lines but for the code. The new file takes the old one's name in one step, so
 // that the name never leads nowhere (ReplaceFileW does not promise that, and under Wine it does
 // not); copyAccess() has given it what decides who may use it.
-StoreError tryReplaceFile(QFile *old, const FileLocation &location, QFile *newFile,
-    const FileLocation &newLocation, TryAgain *again)
+StoreError replaceFile(
+    QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation)
 {
-    *again = TryAgain::No;
     if (!markForDeletion(nativeHandle(*newFile), false))
         return lastSystemError();
     old->close();
@@ -355,16 +355,6 @@ StoreError writeSomeAt(
     const bool wrote = WriteFile(nativeHandle(*file), data, DWORD(size), &count, &at);
     *written = count;
     return wrote ? StoreError::None : lastSystemError();
-}
-
-StoreError resizeFile(QFileDevice *file, qint64 size)
-{
-    const HANDLE handle = nativeHandle(*file);
-    LARGE_INTEGER end;
-    end.QuadPart = size;
-    if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))
-        return lastSystemError();
-    return StoreError::None;
 }
 
 StoreError reserveSpace(QFileDevice *file, qint64 size)
@@ -455,7 +445,7 @@ bool unixModeAside()
 // its own, a Unix mode aside, or is compressed, encrypted or sparse, that cannot be done: it is
 // written in place.
 // What a new file would have to be given is known only once one is made (copyAccess()).
-bool replacementKeepsAll(const QFileDevice &)
+bool canBeReplaced(const QFileDevice &)
 {
     return true;
 }

@@ -125,7 +125,7 @@ StoreError FileRewrite::open(const QString &path)
 
 StoreError FileRewrite::replaceContent(const QByteArray &content, const Padding &padding)
 {
-    if (replacementKeepsAll(file)) {
+    if (canBeReplaced(file)) {
         bool refused = false;
         const StoreError error = replace(content, &refused);
         if (!refused)
@@ -137,8 +137,8 @@ StoreError FileRewrite::replaceContent(const QByteArray &content, const Padding 
     return overwrite(content, padding);
 }
 
-// *refused tells where the replacement could not be made before anything was stored: the folder
-// takes no new file, the new file cannot have what the old one has, or may not take its place.
+// *refused tells where the replacement could not be made before anything was written: no new
+// file could be made beside the old one, given what the old one has, or named.
 StoreError FileRewrite::replace(const QByteArray &content, bool *refused)
 {
     *refused = false;
@@ -165,61 +165,53 @@ StoreError FileRewrite::replace(const QByteArray &content, bool *refused)
         return error;
     }
     error = withRetries([&](TryAgain *again) {
-        return tryReplaceFile(&file, location, &replacement, replacementLocation, again);
+        return tryNameFileBeside(location, &replacement, &replacementLocation, again);
     });
-    if (error == StoreError::None)
+    if (error != StoreError::None) {
+        removeFile(&replacement, replacementLocation);
+        *refused = true;
         return error;
-    removeFile(&replacement, replacementLocation);
-    // Where the old file had to be let go of, it is taken again, and written only if nobody
-    // changed it meanwhile.
-    if (!file.isOpen()) {
-        const StoreError reopened
-            = withRetries([&](TryAgain *again) { return tryReopen(&file, location, again); });
-        if (reopened != StoreError::None)
-            return reopened;
     }
-    QByteArray now;
-    const StoreError reread = file.seek(0) ? readWhole(&file, maxSize, &now) : StoreError::Other;
-    if (reread != StoreError::None)
-        return reread;
-    if (now != old)
-        return StoreError::KeptChanging;
-    *refused = true;
+    // Once the new file is complete and named, a refusal to let it take the old one's place is
+    // the store's answer, as a safe save's is: nothing is written in place after a try to
+    // replace.
+    error = replaceFile(&file, location, &replacement, replacementLocation);
+    if (error != StoreError::None)
+        removeFile(&replacement, replacementLocation);
     return error;
 }
 
 // A shorter content with blanks before the line end that follows the last byte that changes, so
-// that the rest of the file keeps its place; as it is where it cannot be filled so.
+// that the rest of the file keeps its place.
 QByteArray FileRewrite::padded(const QByteArray &content, const Padding &padding) const
 {
     const qint64 missing = old.size() - content.size();
-    const qint64 unit = padding.blank.size();
     if (missing <= 0)
         return content;
+    const qint64 unit = padding.blank.size();
+    const qint64 lineEndSize = padding.lineEnd.size();
     // The end that content and the old file share stays; the blanks go before the first line
     // end in content at or after it, on a character's boundary (every encoding here has
-    // characters of the blank's size, and a mark of a multiple of it).
+    // characters of the blank's size, and a mark of a multiple of it). Where the change reaches
+    // the end, they go before the last line end.
     qint64 shared = 0;
     while (shared < content.size()
         && content.at(content.size() - 1 - shared) == old.at(old.size() - 1 - shared)) {
         ++shared;
     }
-    // Where the change reaches the end, before the last line end.
-    const qint64 from
-        = qMin<qint64>(content.size() - shared, content.size() - padding.lineEnd.size());
-    for (qint64 at = qMax<qint64>(from, 0) / unit * unit;
-         at + padding.lineEnd.size() <= content.size(); at += unit) {
-        if (QByteArray::fromRawData(content.constData() + at, padding.lineEnd.size())
-            == padding.lineEnd) {
-            QByteArray result = content;
-            return result.insert(int(at), padding.blank.repeated(int(missing / unit)));
-        }
+    qint64 at = qMax<qint64>(qMin(content.size() - shared, content.size() - lineEndSize), 0) / unit
+        * unit;
+    // Content ends with a line end: one is found there at the latest.
+    while (at + lineEndSize < content.size()
+        && QByteArray::fromRawData(content.constData() + at, int(lineEndSize)) != padding.lineEnd) {
+        at += unit;
     }
-    return content;
+    QByteArray result = content;
+    return result.insert(int(at), padding.blank.repeated(int(missing / unit)));
 }
 
 // One write changes the file from old to new, and only where the bytes that change lie in one
-// page and the file does not shrink: a write of one page is made whole or not at all when its
+// page (padded, the file does not shrink): a write of one page is made whole or not at all when its
 // process is killed, and a cut would follow it. Before it, a size limit is checked and the room
 // for a larger file set aside without changing what it holds, so that they stop the write
 // before it starts.
@@ -228,8 +220,6 @@ StoreError FileRewrite::overwrite(const QByteArray &content, const Padding &padd
     const QByteArray data = padded(content, padding);
     const qint64 oldSize = old.size();
     const qint64 newSize = data.size();
-    if (newSize < oldSize)
-        return StoreError::NotWholeInPlace;
     qint64 first = 0;
     while (first < oldSize && old.at(first) == data.at(first))
         ++first;
@@ -242,14 +232,12 @@ StoreError FileRewrite::overwrite(const QByteArray &content, const Padding &padd
         return StoreError::None;
     if (first / pageSize != (end - 1) / pageSize)
         return StoreError::NotWholeInPlace;
+    // With the limit checked and the room set aside, nothing is left that could stop one write
+    // of a page part of the way: it is made, or fails with nothing changed.
     StoreError error = reserveSpace(&file, newSize);
     if (error == StoreError::None)
         error = writeAt(&file, first, data.constData() + first, end - first);
-    if (error != StoreError::None) {
-        // Whatever part of the write was made is undone.
-        writeAt(&file, first, old.constData() + first, qMin(end, oldSize) - first);
-        resizeFile(&file, oldSize);
-        return error;
-    }
-    return flushToDisk(&file);
+    if (error == StoreError::None)
+        error = flushToDisk(&file);
+    return error;
 }

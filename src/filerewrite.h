@@ -33,9 +33,9 @@ public:
     // which a killed process makes whole or not at all (NotWholeInPlace), and only where the
     // file has no other name, which would change too (OtherNamesInPlace). Overwritten, a
     // shorter content is filled up to the old size with padding.blank before the line end
-    // (padding.lineEnd) that follows the last byte that changes, which whoever reads the file
-    // ignores, so that nothing after it moves and no cut follows. Where it fails, the file is as
-    // it was.
+    // (padding.lineEnd, which content ends with) that follows the last byte that changes, which
+    // whoever reads the file ignores, so that nothing after it moves and no cut follows. Where it
+    // fails, the file is as it was.
     struct Padding
     {
         QByteArray blank;

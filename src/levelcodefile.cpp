@@ -260,15 +260,8 @@ CodeRead readCodeInFile(const QString &folder)
 
 namespace {
 
-// Where another launcher changed the file between this one's read and its replacement (on
-// Windows, which replaces no file held open, the lock is given up for a moment), the rewrite
-// starts again from what the other one wrote: the two take turns. Three tries allow for a
-// second launcher and one more; a file that still changes after them is changed by something
-// that will not stop, and the player is told (KeptChanging).
-constexpr int storeAttempts = 3;
-
 // The file is written only where it takes the code: a store that is not made changes nothing.
-StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
+StoreResult storeAt(const QString &path, const QString &code, LinkRule rule)
 {
     // Only a regular file that is there is rewritten: a new, empty file could hold no code.
     FileRewrite file(maxLevelCodeFileSize, rule);
@@ -318,14 +311,7 @@ StoreResult storeOnce(const QString &path, const QString &code, LinkRule rule)
 
 StoreResult writeCodeToFile(const QString &folder, const QString &code, LinkRule rule)
 {
-    const QString path = levelCodeFilePath(folder);
-    StoreResult result;
-    for (int attempt = 0; attempt < storeAttempts; ++attempt) {
-        result = storeOnce(path, code, rule);
-        if (result.error != StoreError::KeptChanging)
-            break;
-    }
-    return result;
+    return storeAt(levelCodeFilePath(folder), code, rule);
 }
 
 QString levelCodeCopyPath(const QString &folder)

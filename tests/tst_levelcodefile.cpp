@@ -1,3 +1,4 @@
+#include "filerewrite.h"
 #include "levelcodefile.h"
 #include "testsupport.h"
 
@@ -65,6 +66,8 @@ private slots:
     void notRegularInTheFilesPlace_data();
     void notRegularInTheFilesPlace();
     void linkSwappedDuringRewrite();
+    void readWhatTheSystemGives_data();
+    void readWhatTheSystemGives();
 #endif
 };
 
@@ -452,6 +455,7 @@ struct Place
     QString file; // the regular file that the rewrite is to change, where there is one
     bool holdLock = false; // another program holds the file locked
     QStringList otherNames; // other names of the file, which are to keep its old bytes
+    QList<QStringList> undo; // commands that undo the row's setup, run after it in turn
     QString skipped; // why the row cannot be set up here
 };
 
@@ -550,6 +554,34 @@ int inodeFlagsOf(const QString &path)
     if (fd >= 0)
         close(fd);
     return flags;
+}
+
+// Another file mounted on the level-code file's name (mount --bind), as containers and sandboxes
+// give a program its configuration file.
+bool bindMounted(Place *place)
+{
+    const QString source = place->folder + QLatin1String("/mounted.conf");
+    if (!QFile::rename(place->file, source) || !writeBytes(place->path, QByteArray()))
+        return false;
+    place->file = source;
+    if (!run({ QStringLiteral("mount"), QStringLiteral("--bind"), source, place->path }))
+        place->skipped = QStringLiteral("mount is not allowed here");
+    else
+        place->undo.prepend({ QStringLiteral("umount"), place->path });
+    return true;
+}
+
+// A folder that root has made immutable (chattr +i): nobody adds a file to it, not even root,
+// but the files in it may still be written.
+bool immutableFolder(Place *place)
+{
+    place->undo.prepend({ QStringLiteral("chattr"), QStringLiteral("-i"), place->folder });
+    if (!run({ QStringLiteral("chattr"), QStringLiteral("+i"), place->folder })
+        || !(inodeFlagsOf(place->folder) & FS_IMMUTABLE_FL)) {
+        place->skipped
+            = QStringLiteral("chattr (e2fsprogs) is needed, on a file system with flags");
+    }
+    return true;
 }
 
 bool noDumpNoAtime(Place *place)
@@ -805,6 +837,11 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     QTest::newRow("folder takes no new file, one page holding the code: nothing to write")
         << then(readWriteFile(), folderTakesNoFile) << false << player << onePage
         << QStringLiteral("77") << onePage << stored;
+    // The new code ends as the old one did: the blanks go after the whole code, before its line
+    // end, not into it.
+    QTest::newRow("folder takes no new file, a shorter code that ends alike: filled after it")
+        << then(readWriteFile(), folderTakesNoFile) << false << player << QByteArray("zelkor 777\n")
+        << QStringLiteral("777") << QByteArray("zelkor 77 \n") << stored;
     // The change reaches the file's end, which gains a line end: the blanks go before it.
     QTest::newRow("folder takes no new file, no line end at the end: filled before the last")
         << then(readWriteFile(), folderTakesNoFile) << false << player
@@ -829,6 +866,17 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     QTest::newRow("no-dump and no-atime flags kept by a new file")
         << then(readWriteFile(), noDumpNoAtime) << true << RunAs::Caller << plain << five
         << rewritten << stored;
+    // Root sees every attribute, but even root makes no new file in an immutable folder.
+    QTest::newRow("immutable folder, root: written in place")
+        << then(readWriteFile(), immutableFolder) << true << RunAs::Caller << plain << five
+        << inPlace << stored;
+    QTest::newRow("immutable folder, a second name, root: not overwritten")
+        << then(then(readWriteFile(), secondName), immutableFolder) << true << RunAs::Caller
+        << plain << five << plain << QByteArray("not stored: other names in place");
+    // A mount keeps its name: no other file can take it, and the file itself is written.
+    QTest::newRow("bind-mounted file, root: written in place")
+        << then(readWriteFile(), bindMounted) << true << RunAs::Caller << plain << five << inPlace
+        << stored;
     // Other names keep the old bytes, as after an editor's save: the file is replaced.
     QTest::newRow("second name: replaced, the backup keeps its bytes")
         << then(readWriteFile(), secondName) << true << RunAs::Caller << plain << five << rewritten
@@ -872,6 +920,11 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
     place.workFolder = place.folder;
     place.path = place.folder + QLatin1Char('/') + levelCodeFileName;
     place.file = place.path;
+    // Before the row's files go with the temporary folder.
+    const auto undo = qScopeGuard([&place] {
+        for (const QStringList &command : qAsConst(place.undo))
+            run(command);
+    });
     QVERIFY(layout(&place, content));
     if (!place.skipped.isEmpty())
         QSKIP(qPrintable(place.skipped));
@@ -1020,6 +1073,46 @@ void TestLevelCodeFile::linkSwappedDuringRewrite()
     QCOMPARE(readBytes(victim), victimContent);
     QCOMPARE(written.output, QByteArray("stored: none\n"));
     QCOMPARE(readBytes(target), levelCodeFileWith(45000, "77"));
+}
+
+// Some file systems tell no size, or a smaller one than they give (/proc, some network and FUSE
+// file systems): such a file is read on to its end, or to the limit. A read that the system
+// fails fails the whole.
+void TestLevelCodeFile::readWhatTheSystemGives_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("maxSize");
+    QTest::addColumn<StoreError>("error");
+
+    const QString noSizeTold = QStringLiteral("/proc/version");
+    QTest::newRow("no size told: read whole")
+        << noSizeTold << qint64(maxLevelCodeFileSize) << StoreError::None;
+    QTest::newRow("no size told, longer than the limit: too large")
+        << noSizeTold << qint64(16) << StoreError::TooLarge;
+    // Its first bytes are in no page of the process: the read fails (EIO), as on a bad disk.
+    QTest::newRow("a read that fails: other")
+        << QStringLiteral("/proc/self/mem") << qint64(maxLevelCodeFileSize) << StoreError::Other;
+}
+
+void TestLevelCodeFile::readWhatTheSystemGives()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, maxSize);
+    QFETCH(StoreError, error);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.size(), qint64(0));
+    QByteArray whole;
+    if (error == StoreError::None) {
+        whole = file.readAll();
+        QVERIFY(whole.size() > 16);
+    }
+
+    QByteArray bytes;
+    QCOMPARE(readRegularFile(path, maxSize, &bytes, LinkRule::FollowSafeLinks), error);
+    if (error == StoreError::None)
+        QCOMPARE(bytes, whole);
 }
 
 #endif
