@@ -199,7 +199,9 @@ StoreError lockNow(int fd, TryAgain *again)
 }
 
 // Opens the regular file at, described by named, without following a link that may have taken
-// its name since and without waiting on it.
+// its name since and without waiting on it. Where the name leads to another file by now, it
+// fails with ESTALE; where another program holds a lease on the file (as a file server does for
+// its clients), with EWOULDBLOCK.
 int openExisting(const FileLocation::Data &at, const struct stat &named, bool forWriting)
 {
     const int fd = openat(at.folder, at.name.constData(),
@@ -210,7 +212,7 @@ int openExisting(const FileLocation::Data &at, const struct stat &named, bool fo
     if (fstat(fd, &opened) != 0 || !sameFile(opened, named)
         || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
-        errno = EAGAIN;
+        errno = ESTALE;
         return -1;
     }
     return fd;
@@ -237,9 +239,14 @@ StoreError openAt(QFile *file, const FileLocation::Data &at, const struct stat &
     const bool locked = access == FileAccess::ReadWriteLocked;
     const int fd = openExisting(at, named, locked);
     if (fd < 0) {
-        if (errno == ELOOP || errno == EAGAIN || errno == ENOENT) {
+        if (errno == ELOOP || errno == ESTALE || errno == ENOENT) {
             *again = TryAgain::AtOnce;
             return StoreError::KeptChanging;
+        }
+        // A lease is given up as a lock is, once its holder has been told.
+        if (errno == EWOULDBLOCK) {
+            *again = TryAgain::WhenUnlocked;
+            return StoreError::InUse;
         }
         return lastSystemError();
     }

@@ -1,6 +1,6 @@
 // Reads or rewrites the level-code file in the current directory from the command line, so that
 // tests can do it as another user, under resource limits, in a process that is killed, or under
-// Wine; and holds the file locked as another program might.
+// Wine; and holds the file locked, or leased, as another program might.
 #include "levelcodefile.h"
 #include "storereasons.h"
 
@@ -16,6 +16,7 @@
 #    include <aclapi.h>
 #    include <sddl.h>
 #else
+#    include <csignal>
 #    include <fcntl.h>
 #    include <sys/file.h>
 #    include <unistd.h>
@@ -58,6 +59,22 @@ int holdLock(int seconds)
     QThread::sleep(seconds);
     return 0;
 }
+
+#ifdef Q_OS_LINUX
+// Holds a read lease on the file for the given seconds, as a file server (Samba, NFS) holds one
+// for a client that has it open, and lets the notices of opens that would break it pass
+// unheeded; says "leased" once it holds the lease.
+int holdLease(int seconds)
+{
+    signal(SIGIO, SIG_IGN);
+    const int fd = open(QFile::encodeName(levelCodeFileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0)
+        return 1;
+    QTextStream(stdout) << "leased" << Qt::endl;
+    QThread::sleep(seconds);
+    return 0;
+}
+#endif
 
 #ifdef Q_OS_WIN
 // Prints the file's access list in the security descriptor language, after setting it from
@@ -115,11 +132,16 @@ int main(int argc, char *argv[])
     }
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("lock"))
         return holdLock(arguments.at(2).toInt());
+#ifdef Q_OS_LINUX
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("lease"))
+        return holdLease(arguments.at(2).toInt());
+#endif
 #ifdef Q_OS_WIN
     if (arguments.size() >= 2 && arguments.size() <= 3 && arguments.at(1) == QLatin1String("acl"))
         return accessList(arguments.value(2));
 #endif
     QTextStream(stderr)
-        << "usage: levelcodetool read | write CODE | lock SECONDS | acl [SDDL] (Windows)\n";
+        << "usage: levelcodetool read | write CODE | lock SECONDS | lease SECONDS (Linux) | acl "
+           "[SDDL] (Windows)\n";
     return 2;
 }

@@ -264,14 +264,16 @@ inline ToolRun runLevelCodeTool(const QString &folder, const QStringList &argume
     return runProgram(QStringLiteral(LEVELCODETOOL), folder, arguments, runAs, wrapper);
 }
 
-// Starts the level-code tool holding the file in folder locked, as another program would, for a
-// minute; what it first says: "locked" once it holds the lock, else why it does not.
-inline QByteArray startLockHolder(QProcess *holder, const QString &folder)
+// Starts the level-code tool holding the file in folder locked (or, with "lease", leased), as
+// another program would, for a minute; what it first says: "locked" ("leased") once it holds the
+// file so, else why it does not.
+inline QByteArray startLockHolder(
+    QProcess *holder, const QString &folder, const QString &hold = QStringLiteral("lock"))
 {
     QString skipped;
     QByteArray error;
-    QStringList command = levelCodeToolCommand(folder,
-        { QStringLiteral("lock"), QStringLiteral("60") }, RunAs::Caller, {}, &skipped, &error);
+    QStringList command = levelCodeToolCommand(
+        folder, { hold, QStringLiteral("60") }, RunAs::Caller, {}, &skipped, &error);
     if (command.isEmpty())
         return error;
     holder->setWorkingDirectory(folder);

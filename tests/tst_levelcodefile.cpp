@@ -453,7 +453,8 @@ struct Place
     QString workFolder; // where the launcher runs; the folder unless a row says otherwise
     QString path; // the level-code file's name in workFolder
     QString file; // the regular file that the rewrite is to change, where there is one
-    bool holdLock = false; // another program holds the file locked
+    QString
+        hold; // how another program holds the file, as the level-code tool says: "lock", "lease"
     QStringList otherNames; // other names of the file, which are to keep its old bytes
     QList<QStringList> undo; // commands that undo the row's setup, run after it in turn
     QString skipped; // why the row cannot be set up here
@@ -521,7 +522,14 @@ bool playerOwned(Place *place)
 
 bool heldLocked(Place *place)
 {
-    place->holdLock = true;
+    place->hold = QStringLiteral("lock");
+    return true;
+}
+
+// A read lease, as a file server (Samba, NFS) holds one for a client that has the file open.
+bool leased(Place *place)
+{
+    place->hold = QStringLiteral("lease");
     return true;
 }
 
@@ -815,6 +823,10 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     QTest::newRow("held locked by another program: given up")
         << then(readWriteFile(), heldLocked) << false << player << plain << five << plain
         << QByteArray("not stored: in use");
+    // An open to write breaks the lease: it is waited for as a lock is, and given up as one.
+    QTest::newRow("leased by a file server: given up")
+        << then(readWriteFile(), leased) << false << player << plain << five << plain
+        << QByteArray("not stored: in use");
     QTest::newRow("another account's link in a shared folder: not followed")
         << linkOwnedBy(otherAccountId) << true << player << plain << QString() << plain
         << QByteArray("not stored: unsafe link");
@@ -929,8 +941,10 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
     if (!place.skipped.isEmpty())
         QSKIP(qPrintable(place.skipped));
     QProcess holder;
-    if (place.holdLock)
+    if (place.hold == QLatin1String("lock"))
         QCOMPARE(startLockHolder(&holder, place.workFolder), QByteArray("locked\n"));
+    if (place.hold == QLatin1String("lease"))
+        QCOMPARE(startLockHolder(&holder, place.workFolder, place.hold), QByteArray("leased\n"));
     const bool regular = QFileInfo(place.file).isFile();
     const QByteArray access = regular ? accessOf(place.file) : QByteArray();
     const QString kind = kindOf(place.path);
