@@ -350,10 +350,34 @@ StoreError createNamed(const FileLocation::Data &at, int *fd, TryAgain *again)
 // that a launcher that is killed meanwhile leaves nothing behind; elsewhere (NTFS and exFAT
 // through FUSE) it has one, which the next store removes if the launcher was killed. Either way
 // the file is locked from the start, so that no other launcher takes it for a leftover.
+namespace {
+
+// Whether the folder only takes new names (chattr +a): a new file there could neither take the
+// old one's name nor go again. False where its flags cannot be read.
+bool onlyAddsNames(int folder)
+{
+#ifdef Q_OS_LINUX
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool appendOnly = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
+    close(fd);
+    return appendOnly;
+#else
+    Q_UNUSED(folder)
+    return false;
+#endif
+}
+
+} // namespace
+
 StoreError tryCreateFileBeside(
     const FileLocation &location, QFile *file, FileLocation *newLocation, TryAgain *again)
 {
     *again = TryAgain::No;
+    if (onlyAddsNames(location.d->folder))
+        return StoreError::PermissionDenied;
     auto at = std::make_unique<FileLocation::Data>();
     at->folder = fcntl(location.d->folder, F_DUPFD_CLOEXEC, 0);
     if (at->folder < 0)

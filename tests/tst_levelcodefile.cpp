@@ -564,6 +564,19 @@ int inodeFlagsOf(const QString &path)
     return flags;
 }
 
+// A folder that root has made append-only (chattr +a): files may be added to it, but no name
+// in it replaced or removed.
+bool appendOnlyFolder(Place *place)
+{
+    place->undo.prepend({ QStringLiteral("chattr"), QStringLiteral("-a"), place->folder });
+    if (!run({ QStringLiteral("chattr"), QStringLiteral("+a"), place->folder })
+        || !(inodeFlagsOf(place->folder) & FS_APPEND_FL)) {
+        place->skipped
+            = QStringLiteral("chattr (e2fsprogs) is needed, on a file system with flags");
+    }
+    return true;
+}
+
 // Another file mounted on the level-code file's name (mount --bind), as containers and sandboxes
 // give a program its configuration file.
 bool bindMounted(Place *place)
@@ -881,6 +894,10 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     // Root sees every attribute, but even root makes no new file in an immutable folder.
     QTest::newRow("immutable folder, root: written in place")
         << then(readWriteFile(), immutableFolder) << true << RunAs::Caller << plain << five
+        << inPlace << stored;
+    // A new file there could neither take the old one's name nor go again.
+    QTest::newRow("append-only folder, root: written in place")
+        << then(readWriteFile(), appendOnlyFolder) << true << RunAs::Caller << plain << five
         << inPlace << stored;
     QTest::newRow("immutable folder, a second name, root: not overwritten")
         << then(then(readWriteFile(), secondName), immutableFolder) << true << RunAs::Caller
