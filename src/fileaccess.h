@@ -100,7 +100,9 @@ inline const QString newFileSuffix = QStringLiteral(".vorrisk-launcher-new");
 // newLocation receives where it is. Where the system cannot make it without a name, it has the
 // old one's followed by newFileSuffix. It is removed by removeFile() unless it takes the old one's
 // place. While it is open it is held so that no other launcher takes it for a leftover; where
-// the system can, it goes by itself with a process that is killed meanwhile.
+// the system can, it goes by itself with a process that is killed meanwhile. None is made in a
+// folder where it could neither take the old one's place nor go again (Linux: chattr +a), which
+// fails as a folder that takes no new file does (PermissionDenied).
 StoreError tryCreateFileBeside(
     const FileLocation &location, QFile *file, FileLocation *newLocation, TryAgain *again);
 

@@ -344,14 +344,6 @@ StoreError createNamed(const FileLocation::Data &at, int *fd, TryAgain *again)
     return StoreError::Other;
 }
 
-} // namespace
-
-// Where the system allows it, the new file has no name until it takes the old one's place, so
-// that a launcher that is killed meanwhile leaves nothing behind; elsewhere (NTFS and exFAT
-// through FUSE) it has one, which the next store removes if the launcher was killed. Either way
-// the file is locked from the start, so that no other launcher takes it for a leftover.
-namespace {
-
 // Whether the folder only takes new names (chattr +a): a new file there could neither take the
 // old one's name nor go again. False where its flags cannot be read.
 bool onlyAddsNames(int folder)
@@ -372,6 +364,10 @@ bool onlyAddsNames(int folder)
 
 } // namespace
 
+// Where the system allows it, the new file has no name until it takes the old one's place, so
+// that a launcher that is killed meanwhile leaves nothing behind; elsewhere (NTFS and exFAT
+// through FUSE) it has one, which the next store removes if the launcher was killed. Either way
+// the file is locked from the start, so that no other launcher takes it for a leftover.
 StoreError tryCreateFileBeside(
     const FileLocation &location, QFile *file, FileLocation *newLocation, TryAgain *again)
 {
@@ -409,8 +405,6 @@ StoreError tryCreateFileBeside(
     return StoreError::None;
 }
 
-// The old file stays locked until the new one has its name, so that a launcher waiting for the
-// lock then finds the new one.
 StoreError tryNameFileBeside(
     const FileLocation &location, QFile *newFile, FileLocation *newLocation, TryAgain *again)
 {
@@ -435,6 +429,8 @@ StoreError tryNameFileBeside(
     return StoreError::None;
 }
 
+// The old file stays locked until the new one has its name, so that a launcher waiting for the
+// lock then finds the new one.
 StoreError replaceFile(
     QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation)
 {
