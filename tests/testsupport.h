@@ -267,7 +267,7 @@ inline ToolRun runLevelCodeTool(const QString &folder, const QStringList &argume
 // Starts the level-code tool holding the file in folder locked (or, with "lease", leased), as
 // another program would, for a minute; what it first says: "locked" ("leased") once it holds the
 // file so, else why it does not.
-inline QByteArray startLockHolder(
+inline QByteArray startHolder(
     QProcess *holder, const QString &folder, const QString &hold = QStringLiteral("lock"))
 {
     QString skipped;

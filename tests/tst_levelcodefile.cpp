@@ -564,18 +564,27 @@ int inodeFlagsOf(const QString &path)
     return flags;
 }
 
-// A folder that root has made append-only (chattr +a): files may be added to it, but no name
-// in it replaced or removed.
-bool appendOnlyFolder(Place *place)
+// A folder that root has given an inode flag (chattr +letter), taken back after the row.
+std::function<bool(Place *)> folderFlagged(char letter, int flag)
 {
-    place->undo.prepend({ QStringLiteral("chattr"), QStringLiteral("-a"), place->folder });
-    if (!run({ QStringLiteral("chattr"), QStringLiteral("+a"), place->folder })
-        || !(inodeFlagsOf(place->folder) & FS_APPEND_FL)) {
-        place->skipped
-            = QStringLiteral("chattr (e2fsprogs) is needed, on a file system with flags");
-    }
-    return true;
+    return [letter, flag](Place *place) {
+        const QString attribute = QString(QLatin1Char(letter));
+        place->undo.prepend(
+            { QStringLiteral("chattr"), QLatin1Char('-') + attribute, place->folder });
+        if (!run({ QStringLiteral("chattr"), QLatin1Char('+') + attribute, place->folder })
+            || !(inodeFlagsOf(place->folder) & flag)) {
+            place->skipped
+                = QStringLiteral("chattr (e2fsprogs) is needed, on a file system with flags");
+        }
+        return true;
+    };
 }
+
+// Nobody adds a file to an immutable folder, not even root, but the files in it may still be
+// written.
+const auto immutableFolder = folderFlagged('i', FS_IMMUTABLE_FL);
+// Files may be added to an append-only folder, but no name in it replaced or removed.
+const auto appendOnlyFolder = folderFlagged('a', FS_APPEND_FL);
 
 // Another file mounted on the level-code file's name (mount --bind), as containers and sandboxes
 // give a program its configuration file.
@@ -589,19 +598,6 @@ bool bindMounted(Place *place)
         place->skipped = QStringLiteral("mount is not allowed here");
     else
         place->undo.prepend({ QStringLiteral("umount"), place->path });
-    return true;
-}
-
-// A folder that root has made immutable (chattr +i): nobody adds a file to it, not even root,
-// but the files in it may still be written.
-bool immutableFolder(Place *place)
-{
-    place->undo.prepend({ QStringLiteral("chattr"), QStringLiteral("-i"), place->folder });
-    if (!run({ QStringLiteral("chattr"), QStringLiteral("+i"), place->folder })
-        || !(inodeFlagsOf(place->folder) & FS_IMMUTABLE_FL)) {
-        place->skipped
-            = QStringLiteral("chattr (e2fsprogs) is needed, on a file system with flags");
-    }
     return true;
 }
 
@@ -959,9 +955,9 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
         QSKIP(qPrintable(place.skipped));
     QProcess holder;
     if (place.hold == QLatin1String("lock"))
-        QCOMPARE(startLockHolder(&holder, place.workFolder), QByteArray("locked\n"));
+        QCOMPARE(startHolder(&holder, place.workFolder), QByteArray("locked\n"));
     if (place.hold == QLatin1String("lease"))
-        QCOMPARE(startLockHolder(&holder, place.workFolder, place.hold), QByteArray("leased\n"));
+        QCOMPARE(startHolder(&holder, place.workFolder, place.hold), QByteArray("leased\n"));
     const bool regular = QFileInfo(place.file).isFile();
     const QByteArray access = regular ? accessOf(place.file) : QByteArray();
     const QString kind = kindOf(place.path);

@@ -90,7 +90,7 @@ Setup plainAnd(bool (*extra)(Game *))
 bool heldLock(Game *game)
 {
     game->holder = std::make_unique<QProcess>();
-    return startLockHolder(game->holder.get(), game->folder).startsWith("locked");
+    return startHolder(game->holder.get(), game->folder).startsWith("locked");
 }
 
 bool otherName(Game *game)
