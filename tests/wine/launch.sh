@@ -239,8 +239,7 @@ start_launcher "$game_dir" LANG=pl_PL.UTF-8 LC_ALL=pl_PL.UTF-8
 [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = 'Źdźbło' ] \
     || fail "the entry does not hold the Polish code"
 # Letters beyond the keyboard map reach Wine through the clipboard.
-printf 'Łódź' | xclip -selection clipboard
-xdotool key --clearmodifiers ctrl+a ctrl+v
+enter_code paste 'Łódź'
 click_launch_game
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status with code page 1250"
