@@ -6,7 +6,7 @@
 #   scripts/build-qt-windows.sh            builds it, unless it is built already
 #   scripts/build-qt-windows.sh --built    succeeds only if it is built already
 #
-# QT_WINDOWS_PREFIX overrides where it is installed. Building takes about 30 minutes on two
+# QT_WINDOWS_PREFIX overrides where it is installed. Building takes about 25 minutes on two
 # cores. A finished installation is reused while its configuration stays the same; a build that
 # was stopped goes on where it stopped.
 set -euo pipefail
@@ -18,18 +18,40 @@ prefix=${QT_WINDOWS_PREFIX:-$cache_dir/qt-5.15-mingw64}
 stamp=$prefix/.vorrisk-launcher-complete
 work=$cache_dir/qt-windows-build
 
-# Only the modules that the launcher and its tests link are built: core, gui, widgets and
-# testlib, with the Windows platform plugin and the Vista style. Network, SQL, XML, concurrent
-# and print support are left out whole: nothing that is built uses their code. The features
-# inside the modules that are built stay as Qt sets them, so the program behaves as with a full
-# build; Direct2D 1.1, which only the Direct2D platform plugin needs, is left out with it (the
-# program uses the Windows platform plugin). Precompiled headers stay on, as Qt's MinGW mkspec
-# has them.
+# Only what the launcher and its tests use is built: core, gui, widgets and testlib, with the
+# Windows platform plugin and the Vista style. Network, SQL, XML, concurrent and print support
+# are left out whole. Inside the modules, the features that no code of ours reaches are left out
+# too: docks and status bars, the graphics view, the file, colour, font and progress dialogs,
+# wizards, calendars, the item views and widgets that neither the window nor the Vista style
+# uses, the state machine, the MIME database, style sheets and the Fusion style, PDF, ODF and
+# Markdown text, animated images and the system tray. The Vista style draws every widget it
+# knows of, so what it names stays (main windows, menu and tool bars, tabs, spin and combo boxes,
+# text edits, tree and table views, the input dialog), as does every feature of what the window
+# shows and how it is read aloud. Direct2D 1.1 is needed only by the Direct2D platform plugin,
+# GIF and ICO only by image-format plugins that the program does not link. Precompiled headers
+# stay on, as Qt's MinGW mkspec has them.
 configure_options=(-xplatform win32-g++ -opensource -confirm-license -release -static
     -static-runtime -optimize-size -nomake examples -nomake tests -no-opengl -no-dbus -no-icu
     -no-openssl -no-freetype -no-fontconfig -no-libjpeg -qt-zlib -qt-libpng -qt-pcre
     -qt-harfbuzz -no-feature-tabletevent -no-feature-network -no-feature-sql -no-feature-xml
-    -no-feature-concurrent -no-feature-printer -no-feature-direct2d1_1)
+    -no-feature-concurrent -no-feature-printer -no-feature-direct2d1_1 -no-feature-gif
+    -no-feature-ico
+    # Widgets, dialogs and item views
+    -no-feature-graphicsview -no-feature-mdiarea -no-feature-dockwidget -no-feature-statusbar
+    -no-feature-toolbox -no-feature-splitter -no-feature-splashscreen -no-feature-lcdnumber
+    -no-feature-dial -no-feature-calendarwidget -no-feature-datetimeedit
+    -no-feature-fontcombobox -no-feature-textbrowser -no-feature-syntaxhighlighter
+    -no-feature-keysequenceedit -no-feature-colordialog -no-feature-fontdialog
+    -no-feature-filedialog -no-feature-wizard -no-feature-progressdialog -no-feature-errormessage
+    -no-feature-filesystemmodel -no-feature-dirmodel -no-feature-fscompleter
+    -no-feature-treewidget -no-feature-tablewidget -no-feature-listwidget -no-feature-columnview
+    -no-feature-datawidgetmapper -no-feature-undocommand -no-feature-undostack
+    -no-feature-undogroup -no-feature-undoview -no-feature-scroller -no-feature-style-fusion
+    -no-feature-style-stylesheet
+    # Core and gui
+    -no-feature-statemachine -no-feature-mimetype -no-feature-pdf -no-feature-textodfwriter
+    -no-feature-textmarkdownreader -no-feature-textmarkdownwriter -no-feature-movie
+    -no-feature-systemtrayicon)
 # How the installation is built; another configuration is built anew.
 build_key="${configure_options[*]}"
 
