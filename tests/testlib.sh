@@ -7,7 +7,8 @@ passed=0
 # A command that fails where nothing checks it ends the script (set -e) without a word; this names
 # it. Commands in a command substitution are left alone: their failure does not end the script.
 set -o errtrace
-trap 'failed_status=$?; [ "$BASHPID" != "$$" ] || echo "FAIL: \"$BASH_COMMAND\" ended with status $failed_status (${BASH_SOURCE[0]##*/}, line $LINENO)" >&2' ERR
+trap 'failed_status=$?; [ "$BASHPID" != "$$" ] || echo "FAIL: \"$BASH_COMMAND\" ended with" \
+    "status $failed_status (${BASH_SOURCE[0]##*/}, line $LINENO)" >&2' ERR
 
 fail() {
     echo "FAIL: $*" >&2
