@@ -76,9 +76,19 @@ timed "packages" ensure_packages "${build_packages[@]}" qtbase5-dev clang-format
     inotify-tools nasm procps ntfs-3g dpkg-dev make perl xz-utils patch
 # The one-time builds fetch Debian's sources; the deb-src entry is added here, before the two
 # lanes could each try it at once.
-if ! "$project_dir/scripts/build-qt-windows.sh" --built >/dev/null \
-    || ! "$project_dir/scripts/build-dosbox-windows.sh" --built >/dev/null; then
+qt_windows_built=yes
+"$project_dir/scripts/build-qt-windows.sh" --built >/dev/null || qt_windows_built=
+if [ -z "$qt_windows_built" ] || ! "$project_dir/scripts/build-dosbox-windows.sh" --built >/dev/null
+then
     timed "source entries" add_source_entries
+fi
+# The lane that the whole run waits for compiles first; the other lane's compiles run at a lower
+# priority. While Qt for Windows is built, that is the Windows lane; once Qt is cached, the Linux
+# lane, with its three builds from nothing in a fresh clone, is the longer one.
+if [ -n "$qt_windows_built" ]; then
+    linux_niceness=0 windows_niceness=10
+else
+    linux_niceness=10 windows_niceness=0
 fi
 
 # Tests that read the system encoding expect UTF-8.
@@ -124,6 +134,7 @@ mkdir "$again"
 # The administrator's test runs in the private folder only: a player who cannot reach the
 # build's folder is the harder case, and the one it is there for.
 windows_lane() {
+    export BUILD_NICENESS=$windows_niceness
     timed "Qt for Windows (once)" "$project_dir/scripts/build-qt-windows.sh" >/dev/null
     echo "== windows"
     timed "windows: build" "$project_dir/scripts/build-windows.sh" "${windows_options[@]}"
@@ -151,9 +162,8 @@ windows_lane() {
 windows_lane >"$logs/windows.log" 2>&1 &
 windows_lane_pid=$!
 echo "The Windows lane runs beside this one; its log is $logs/windows.log."
-# This lane's compiles give way to the Windows lane's, on which the whole run waits; its tests,
-# some of which time what they do, keep their share.
-export BUILD_NICENESS=10
+# The tests, some of which time what they do, keep their share whatever the lane.
+export BUILD_NICENESS=$linux_niceness
 
 suite qt6 "$project_dir/build/qt6" "" -DCMAKE_BUILD_TYPE=Debug
 suite qt5 "$project_dir/build/qt5" "-LE once" -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_USE_QT5=ON
