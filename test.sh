@@ -130,6 +130,20 @@ again=$private/clone
 mkdir "$again"
 (cd "$project_dir" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$again"
 
+# The Linux suites that run a step as another account, from the private folder. They run in the
+# lane that is the shorter one: the Linux lane while Qt for Windows is built, the Windows lane
+# once it is cached.
+private_suites() {
+    echo "== qt6, from a private folder"
+    cmake -S "$again" -B "$again/build/qt6" -DCMAKE_BUILD_TYPE=Debug >"$logs/private-qt6.log" 2>&1
+    nice -n "$BUILD_NICENESS" cmake --build "$again/build/qt6" --parallel "$(nproc)" --target \
+        vorrisk-launcher levelcodetool tst_launch tst_reliability tst_levelcodefile \
+        tst_storecommand >>"$logs/private-qt6.log" 2>&1 \
+        || { tail -n 40 "$logs/private-qt6.log"; exit 1; }
+    run_ctest "$again/build/qt6" \
+        -R '^(tst_launch|tst_reliability|tst_levelcodefile|tst_storecommand)$'
+}
+
 # The Windows lane: everything but the test with the real DOSBox, which the Linux lane builds.
 # The administrator's test runs in the private folder only: a player who cannot reach the
 # build's folder is the harder case, and the one it is there for.
@@ -158,6 +172,9 @@ windows_lane() {
     fi
     echo "reproducible: 1 passed, 0 failed (SHA-256 ${first%% *})"
     timed "private folder: windows tests" run_ctest "$again/build/windows" -R '^wine_administrator$'
+    if [ -n "$qt_windows_built" ]; then
+        timed "private folder: qt6 build and tests" private_suites
+    fi
 }
 windows_lane >"$logs/windows.log" 2>&1 &
 windows_lane_pid=$!
@@ -202,17 +219,9 @@ fuzz() {
 }
 timed "fuzzer" fuzz
 
-echo "== qt6, from a private folder"
-private_suites() {
-    cmake -S "$again" -B "$again/build/qt6" -DCMAKE_BUILD_TYPE=Debug >"$logs/private-qt6.log" 2>&1
-    nice -n "$BUILD_NICENESS" cmake --build "$again/build/qt6" --parallel "$(nproc)" --target \
-        vorrisk-launcher levelcodetool tst_launch tst_reliability tst_levelcodefile \
-        tst_storecommand >>"$logs/private-qt6.log" 2>&1 \
-        || { tail -n 40 "$logs/private-qt6.log"; exit 1; }
-    run_ctest "$again/build/qt6" \
-        -R '^(tst_launch|tst_reliability|tst_levelcodefile|tst_storecommand)$'
-}
-timed "private folder: qt6 build and tests" private_suites
+if [ -z "$qt_windows_built" ]; then
+    timed "private folder: qt6 build and tests" private_suites
+fi
 
 echo "== DOSBox for Windows"
 timed "DOSBox for Windows (once)" "$project_dir/scripts/build-dosbox-windows.sh" >/dev/null
