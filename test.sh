@@ -6,9 +6,9 @@
 #   - the sources again in a folder that only its owner may enter (the same .exe, byte for byte),
 #   - and the level-code file's fuzzer for about a minute (FUZZ_SECONDS).
 # Two lanes run side by side: the Windows one (Qt for Windows, the program, its tests under
-# Wine) and the Linux one (the three builds and their suites, the fuzzer, DOSBox for Windows).
-# Most of a suite's time is spent waiting on kills, sleeps, fsync or Wine, which leaves a core to
-# the other lane. The script ends with the wall time of each phase; build/logs/ keeps the logs.
+# Wine) and the Linux one (the three builds and their suites, the private folder's suites, the
+# fuzzer, DOSBox for Windows). Most of a suite's time is spent waiting on kills, sleeps, fsync or
+# Wine, which leaves a core to the other lane, and to the Linux lane's next build. The script ends with the wall time of each phase; build/logs/ keeps the logs.
 # Every tool the tests use is installed first, so a test that skips for want of one fails here.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -20,6 +20,7 @@ timings=$logs/timings
 : >"$timings"
 private=$(mktemp -d)
 windows_lane_pid=
+build_pid=
 
 # timed NAME COMMAND...: runs the command and notes its wall time under NAME.
 timed() {
@@ -63,6 +64,10 @@ finish() {
         stop_tree "$windows_lane_pid"
         wait "$windows_lane_pid" 2>/dev/null || true
         echo "The Windows lane was stopped; its log is $logs/windows.log." >&2
+    fi
+    if [ -n "$build_pid" ] && kill -0 "$build_pid" 2>/dev/null; then
+        stop_tree "$build_pid"
+        wait "$build_pid" 2>/dev/null || true
     fi
     rm -rf "$private"
     print_timings
@@ -108,15 +113,37 @@ run_ctest() {
     fi
 }
 
-# suite NAME BUILD_DIR CTEST_OPTIONS CMAKE_OPTION...: one Linux configuration, built and tested;
-# CTEST_OPTIONS, one word, selects its tests.
-suite() {
-    local name=$1 dir=$2 selection=$3
-    shift 3
-    echo "== $name"
-    timed "$name: build" configure_and_build "$dir" -DLAUNCHER_WARNINGS_AS_ERRORS=ON "$@"
+# The Linux configurations are built one ahead of the tests: each build runs while the suites
+# of the one before it wait on kills, sleeps and fsync, at a lower priority than those suites.
+# start_build NAME BUILD_DIR CMAKE_OPTION...: starts one in the background, its output in
+# build/logs/NAME-build.log; build_pid is its process.
+start_build() {
+    local name=$1 dir=$2
+    shift 2
+    timed "$name: build" configure_and_build "$dir" -DLAUNCHER_WARNINGS_AS_ERRORS=ON "$@" \
+        >"$logs/$name-build.log" 2>&1 &
+    build_pid=$!
+}
+
+# finish_build NAME: waits for the build in the background (build_pid), whose output is in
+# build/logs/NAME-build.log.
+finish_build() {
+    local status=0
+    wait "$build_pid" || status=$?
+    build_pid=
+    if [ "$status" -ne 0 ]; then
+        tail -n 40 "$logs/$1-build.log"
+        echo "The $1 build failed (status $status); its log is $logs/$1-build.log." >&2
+        exit 1
+    fi
+}
+
+# run_suites PHASE BUILD_DIR CTEST_OPTIONS: a configuration's tests; CTEST_OPTIONS, one word,
+# selects them.
+run_suites() {
+    echo "== $1"
     # shellcheck disable=SC2086 # the selection is one or two words
-    timed "$name: tests" run_ctest "$dir" $selection
+    timed "$1" run_ctest "$2" $3
 }
 
 dosbox_windows=$("$project_dir/scripts/build-dosbox-windows.sh" --folder)
@@ -129,20 +156,6 @@ windows_options=(-DBUILD_TESTING=ON -DLAUNCHER_WARNINGS_AS_ERRORS=ON
 again=$private/clone
 mkdir "$again"
 (cd "$project_dir" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$again"
-
-# The Linux suites that run a step as another account, from the private folder. They run in the
-# lane that is the shorter one: the Linux lane while Qt for Windows is built, the Windows lane
-# once it is cached.
-private_suites() {
-    echo "== qt6, from a private folder"
-    cmake -S "$again" -B "$again/build/qt6" -DCMAKE_BUILD_TYPE=Debug >"$logs/private-qt6.log" 2>&1
-    nice -n "$BUILD_NICENESS" cmake --build "$again/build/qt6" --parallel "$(nproc)" --target \
-        vorrisk-launcher levelcodetool tst_launch tst_reliability tst_levelcodefile \
-        tst_storecommand >>"$logs/private-qt6.log" 2>&1 \
-        || { tail -n 40 "$logs/private-qt6.log"; exit 1; }
-    run_ctest "$again/build/qt6" \
-        -R '^(tst_launch|tst_reliability|tst_levelcodefile|tst_storecommand)$'
-}
 
 # The Windows lane: everything but the test with the real DOSBox, which the Linux lane builds.
 # The administrator's test runs in the private folder only: a player who cannot reach the
@@ -172,25 +185,41 @@ windows_lane() {
     fi
     echo "reproducible: 1 passed, 0 failed (SHA-256 ${first%% *})"
     timed "private folder: windows tests" run_ctest "$again/build/windows" -R '^wine_administrator$'
-    if [ -n "$qt_windows_built" ]; then
-        timed "private folder: qt6 build and tests" private_suites
-    fi
 }
 windows_lane >"$logs/windows.log" 2>&1 &
 windows_lane_pid=$!
 echo "The Windows lane runs beside this one; its log is $logs/windows.log."
-# The tests, some of which time what they do, keep their share whatever the lane.
+# The tests, some of which time what they do, keep their share whatever the lane. The first build
+# has no tests beside it; the later ones give way to the tests they run beside.
 export BUILD_NICENESS=$linux_niceness
+start_build qt6 "$project_dir/build/qt6" -DCMAKE_BUILD_TYPE=Debug
+finish_build qt6
+export BUILD_NICENESS=10
 
-suite qt6 "$project_dir/build/qt6" "" -DCMAKE_BUILD_TYPE=Debug
-suite qt5 "$project_dir/build/qt5" "-LE once" -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_USE_QT5=ON
+start_build qt5 "$project_dir/build/qt5" -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_USE_QT5=ON
+run_suites "qt6: tests" "$project_dir/build/qt6" ""
+finish_build qt5
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+start_build asan "$project_dir/build/asan" -DCMAKE_BUILD_TYPE=Debug \
+    "-DCMAKE_CXX_FLAGS=$sanitizers" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+run_suites "qt5: tests" "$project_dir/build/qt5" "-LE once"
+finish_build asan
+
+# From the private folder, only the suites that run a step as another account, and only what
+# they need.
+private_build() {
+    cmake -S "$again" -B "$again/build/qt6" -DCMAKE_BUILD_TYPE=Debug
+    nice -n "$BUILD_NICENESS" cmake --build "$again/build/qt6" --parallel "$(nproc)" --target \
+        vorrisk-launcher levelcodetool tst_launch tst_reliability tst_levelcodefile \
+        tst_storecommand
+}
+timed "private folder: qt6 build" private_build >"$logs/private-qt6-build.log" 2>&1 &
+build_pid=$!
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$project_dir/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
-suite asan "$project_dir/build/asan" "-LE once|end-to-end" -DCMAKE_BUILD_TYPE=Debug \
-    "-DCMAKE_CXX_FLAGS=$sanitizers" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+run_suites "asan: tests" "$project_dir/build/asan" "-LE once|end-to-end"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 echo "== fuzz"
@@ -219,9 +248,9 @@ fuzz() {
 }
 timed "fuzzer" fuzz
 
-if [ -z "$qt_windows_built" ]; then
-    timed "private folder: qt6 build and tests" private_suites
-fi
+finish_build private-qt6
+run_suites "private folder: qt6 tests" "$again/build/qt6" \
+    "-R ^(tst_launch|tst_reliability|tst_levelcodefile|tst_storecommand)$"
 
 echo "== DOSBox for Windows"
 timed "DOSBox for Windows (once)" "$project_dir/scripts/build-dosbox-windows.sh" >/dev/null
