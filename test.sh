@@ -8,7 +8,8 @@
 # Two lanes run side by side: the Windows one (Qt for Windows, the program, its tests under
 # Wine) and the Linux one (the three builds and their suites, the private folder's suites, the
 # fuzzer, DOSBox for Windows). Most of a suite's time is spent waiting on kills, sleeps, fsync or
-# Wine, which leaves a core to the other lane, and to the Linux lane's next build. The script ends with the wall time of each phase; build/logs/ keeps the logs.
+# Wine, which leaves a core to the other lane, and to the Linux lane's next build. The script
+# ends with the wall time of each phase; build/logs/ keeps the logs.
 # Every tool the tests use is installed first, so a test that skips for want of one fails here.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -18,6 +19,7 @@ logs=$project_dir/build/logs
 mkdir -p "$logs"
 timings=$logs/timings
 : >"$timings"
+rm -f "$logs"/*-build.status
 private=$(mktemp -d)
 windows_lane_pid=
 build_pid=
@@ -87,14 +89,12 @@ if [ -z "$qt_windows_built" ] || ! "$project_dir/scripts/build-dosbox-windows.sh
 then
     timed "source entries" add_source_entries
 fi
-# The lane that the whole run waits for compiles first; the other lane's compiles run at a lower
-# priority. While Qt for Windows is built, that is the Windows lane; once Qt is cached, the Linux
-# lane, with its three builds from nothing in a fresh clone, is the longer one.
-if [ -n "$qt_windows_built" ]; then
-    linux_niceness=0 windows_niceness=10
-else
-    linux_niceness=10 windows_niceness=0
-fi
+# While Qt for Windows is built, the whole run waits for the Windows lane, and the Linux lane's
+# compiles give way to it (they run at a lower priority). Once Qt is cached, the Linux lane's
+# first build, which nothing else waits on, takes its share; its later builds give way to the
+# suites they run beside.
+first_build_niceness=0
+[ -n "$qt_windows_built" ] || first_build_niceness=10
 
 # Tests that read the system encoding expect UTF-8.
 export LC_ALL=C.UTF-8
@@ -113,26 +113,35 @@ run_ctest() {
     fi
 }
 
-# The Linux configurations are built one ahead of the tests: each build runs while the suites
-# of the one before it wait on kills, sleeps and fsync, at a lower priority than those suites.
-# start_build NAME BUILD_DIR CMAKE_OPTION...: starts one in the background, its output in
-# build/logs/NAME-build.log; build_pid is its process.
-start_build() {
-    local name=$1 dir=$2
+# After the first, the Linux builds run one after the other in the background, while the suites
+# of the builds before them wait on kills, sleeps and fsync, and at a lower priority than those
+# suites. build_step ID PHASE COMMAND...: one of them, its output in build/logs/ID-build.log and
+# its exit status in build/logs/ID-build.status.
+build_step() {
+    local id=$1 phase=$2 status
     shift 2
-    timed "$name: build" configure_and_build "$dir" -DLAUNCHER_WARNINGS_AS_ERRORS=ON "$@" \
-        >"$logs/$name-build.log" 2>&1 &
-    build_pid=$!
+    # Not as a condition, where a failing command would not end the step.
+    set +e
+    (
+        set -e
+        timed "$phase" "$@"
+    ) >"$logs/$id-build.log" 2>&1
+    status=$?
+    set -e
+    echo "$status" >"$logs/$id-build.status"
+    return "$status"
 }
 
-# finish_build NAME: waits for the build in the background (build_pid), whose output is in
-# build/logs/NAME-build.log.
-finish_build() {
-    local status=0
-    wait "$build_pid" || status=$?
-    build_pid=
-    if [ "$status" -ne 0 ]; then
-        tail -n 40 "$logs/$1-build.log"
+# wait_for_build ID: waits until the build is done; fails, showing its log, if it failed.
+wait_for_build() {
+    local status_file=$logs/$1-build.status
+    while [ ! -f "$status_file" ] && kill -0 "$build_pid" 2>/dev/null; do
+        sleep 1
+    done
+    local status
+    status=$(cat "$status_file" 2>/dev/null || echo "none: the builds stopped before it")
+    if [ "$status" != 0 ]; then
+        tail -n 40 "$logs/$1-build.log" 2>/dev/null || true
         echo "The $1 build failed (status $status); its log is $logs/$1-build.log." >&2
         exit 1
     fi
@@ -161,7 +170,6 @@ mkdir "$again"
 # The administrator's test runs in the private folder only: a player who cannot reach the
 # build's folder is the harder case, and the one it is there for.
 windows_lane() {
-    export BUILD_NICENESS=$windows_niceness
     timed "Qt for Windows (once)" "$project_dir/scripts/build-qt-windows.sh" >/dev/null
     echo "== windows"
     timed "windows: build" "$project_dir/scripts/build-windows.sh" "${windows_options[@]}"
@@ -189,23 +197,12 @@ windows_lane() {
 windows_lane >"$logs/windows.log" 2>&1 &
 windows_lane_pid=$!
 echo "The Windows lane runs beside this one; its log is $logs/windows.log."
-# The tests, some of which time what they do, keep their share whatever the lane. The first build
-# has no tests beside it; the later ones give way to the tests they run beside.
-export BUILD_NICENESS=$linux_niceness
-start_build qt6 "$project_dir/build/qt6" -DCMAKE_BUILD_TYPE=Debug
-finish_build qt6
-export BUILD_NICENESS=10
-
-start_build qt5 "$project_dir/build/qt5" -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_USE_QT5=ON
-run_suites "qt6: tests" "$project_dir/build/qt6" ""
-finish_build qt5
+# The tests, some of which time what they do, keep their share in both lanes.
+echo "== qt6"
+BUILD_NICENESS=$first_build_niceness timed "qt6: build" configure_and_build \
+    "$project_dir/build/qt6" -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_WARNINGS_AS_ERRORS=ON
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-start_build asan "$project_dir/build/asan" -DCMAKE_BUILD_TYPE=Debug \
-    "-DCMAKE_CXX_FLAGS=$sanitizers" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-run_suites "qt5: tests" "$project_dir/build/qt5" "-LE once"
-finish_build asan
-
 # From the private folder, only the suites that run a step as another account, and only what
 # they need.
 private_build() {
@@ -214,8 +211,34 @@ private_build() {
         vorrisk-launcher levelcodetool tst_launch tst_reliability tst_levelcodefile \
         tst_storecommand
 }
-timed "private folder: qt6 build" private_build >"$logs/private-qt6-build.log" 2>&1 &
+fuzz_dir=$project_dir/build/fuzz
+fuzz_build() {
+    if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' \
+        | clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
+        echo "clang's libFuzzer runtime is not available, though this script installs it" \
+            "(Debian: libclang-rt-dev)." >&2
+        exit 1
+    fi
+    CC=clang CXX=clang++ configure_and_build "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DLAUNCHER_FUZZ=ON -DBUILD_TESTING=OFF
+}
+linux_builds() {
+    export BUILD_NICENESS=10
+    build_step qt5 "qt5: build" configure_and_build "$project_dir/build/qt5" \
+        -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_WARNINGS_AS_ERRORS=ON -DLAUNCHER_USE_QT5=ON
+    build_step asan "asan: build" configure_and_build "$project_dir/build/asan" \
+        -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_WARNINGS_AS_ERRORS=ON \
+        "-DCMAKE_CXX_FLAGS=$sanitizers" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+    build_step fuzz "fuzzer: build" fuzz_build
+    build_step private-qt6 "private folder: qt6 build" private_build
+}
+linux_builds &
 build_pid=$!
+
+run_suites "qt6: tests" "$project_dir/build/qt6" ""
+wait_for_build qt5
+run_suites "qt5: tests" "$project_dir/build/qt5" "-LE once"
+wait_for_build asan
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$project_dir/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
@@ -223,17 +246,8 @@ run_suites "asan: tests" "$project_dir/build/asan" "-LE once|end-to-end"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 echo "== fuzz"
+wait_for_build fuzz
 fuzz() {
-    if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' \
-        | clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
-        echo "clang's libFuzzer runtime is not available, though this script installs it" \
-            "(Debian: libclang-rt-dev)." >&2
-        exit 1
-    fi
-    local fuzz_dir=$project_dir/build/fuzz
-    CC=clang CXX=clang++ configure_and_build "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DLAUNCHER_FUZZ=ON -DBUILD_TESTING=OFF >"$logs/fuzz-build.log" 2>&1 \
-        || { tail -n 40 "$logs/fuzz-build.log"; exit 1; }
     mkdir -p "$fuzz_dir/corpus"
     if ! "$fuzz_dir/tests/fuzz/fuzz_levelcodefile" -max_total_time="${FUZZ_SECONDS:-60}" \
         -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$fuzz_dir/" \
@@ -248,7 +262,7 @@ fuzz() {
 }
 timed "fuzzer" fuzz
 
-finish_build private-qt6
+wait_for_build private-qt6
 run_suites "private folder: qt6 tests" "$again/build/qt6" \
     "-R ^(tst_launch|tst_reliability|tst_levelcodefile|tst_storecommand)$"
 
