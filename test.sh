@@ -173,11 +173,13 @@ windows_lane() {
     timed "Qt for Windows (once)" "$project_dir/scripts/build-qt-windows.sh" >/dev/null
     echo "== windows"
     timed "windows: build" "$project_dir/scripts/build-windows.sh" "${windows_options[@]}"
-    # The private folder's program is built while the tests wait on Wine. Only the programs the
-    # comparison and the administrator's test need are built there.
+    # The private folder's program is built while the tests wait on Wine, at a lower priority
+    # than they and the Linux lane. Only the programs the comparison and the administrator's test
+    # need are built there.
     timed "private folder: windows build" env WINDOWS_BUILD_DIR="$again/build/windows" \
-        "$again/scripts/build-windows.sh" "${windows_options[@]}" --target vorrisk-launcher \
-        levelcodetool dosbox-standin run-limited >"$logs/private-windows-build.log" 2>&1 &
+        BUILD_NICENESS=10 "$again/scripts/build-windows.sh" "${windows_options[@]}" --target \
+        vorrisk-launcher levelcodetool dosbox-standin run-limited \
+        >"$logs/private-windows-build.log" 2>&1 &
     local private_build=$!
     timed "windows: tests" run_ctest "$project_dir/build/windows" \
         -E '^(wine_dosbox|wine_administrator)$'

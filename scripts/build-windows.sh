@@ -6,7 +6,8 @@
 #   scripts/build-windows.sh [CMAKE_OPTION ...] [--target TARGET ...]
 #
 # e.g. -DBUILD_TESTING=ON for the Wine tests; the targets, where named, are built alone.
-# WINDOWS_BUILD_DIR names another build folder than build/windows.
+# WINDOWS_BUILD_DIR names another build folder than build/windows; BUILD_NICENESS, a niceness for
+# the compiles (as in scripts/common.sh).
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$project_dir/scripts/common.sh"
@@ -31,6 +32,7 @@ cmake -S "$project_dir" -B "$build_dir" \
     -DCMAKE_TOOLCHAIN_FILE="$project_dir/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$qt_prefix" -DLAUNCHER_USE_QT5=ON -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_TESTING=OFF "${options[@]}"
-cmake --build "$build_dir" --parallel "$(nproc 2>/dev/null || echo 2)" \
+nice -n "${BUILD_NICENESS:-0}" cmake --build "$build_dir" \
+    --parallel "$(nproc 2>/dev/null || echo 2)" \
     ${targets[@]:+--target "${targets[@]}"}
 echo "Built $build_dir/vorrisk-launcher.exe ($(du -h "$build_dir/vorrisk-launcher.exe" | cut -f1))"
