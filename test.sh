@@ -6,8 +6,8 @@
 #   - the sources again in a folder that only its owner may enter (the same .exe, byte for byte),
 #   - and the level-code file's fuzzer for about a minute (FUZZ_SECONDS).
 # Two lanes run side by side: the Windows one (Qt for Windows, the program, its tests under
-# Wine) and the Linux one (the three builds and their suites, the private folder's suites, the
-# fuzzer, DOSBox for Windows). Most of a suite's time is spent waiting on kills, sleeps, fsync or
+# Wine) and the Linux one (the three builds and their suites, the fuzzer, the private folder's
+# suites, DOSBox for Windows). Most of a suite's time is spent waiting on kills, sleeps, fsync or
 # Wine, which leaves a core to the other lane, and to the Linux lane's next build. The script
 # ends with the wall time of each phase; build/logs/ keeps the logs.
 # Every tool the tests use is installed first, so a test that skips for want of one fails here.
@@ -92,7 +92,8 @@ fi
 # While Qt for Windows is built, the whole run waits for the Windows lane, and the Linux lane's
 # compiles give way to it (they run at a lower priority). Once Qt is cached, the Linux lane's
 # first build, which nothing else waits on, takes its share; its later builds give way to the
-# suites they run beside.
+# suites they run beside. The tests, some of which time what they do, keep their share in both
+# lanes.
 first_build_niceness=0
 [ -n "$qt_windows_built" ] || first_build_niceness=10
 
@@ -199,7 +200,6 @@ windows_lane() {
 windows_lane >"$logs/windows.log" 2>&1 &
 windows_lane_pid=$!
 echo "The Windows lane runs beside this one; its log is $logs/windows.log."
-# The tests, some of which time what they do, keep their share in both lanes.
 echo "== qt6"
 BUILD_NICENESS=$first_build_niceness timed "qt6: build" configure_and_build \
     "$project_dir/build/qt6" -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_WARNINGS_AS_ERRORS=ON
