@@ -100,6 +100,11 @@ first_build_niceness=0
 # Tests that read the system encoding expect UTF-8.
 export LC_ALL=C.UTF-8
 
+# The Linux test builds carry line tables only: enough for a backtrace and for the sanitizers'
+# reports, at about a fifth less compile time than full debug information.
+debug_options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
+    -DLAUNCHER_WARNINGS_AS_ERRORS=ON)
+
 # run_ctest BUILD_DIR [CTEST_OPTION ...]: runs the build's tests (those the options select);
 # none may fail or be skipped.
 run_ctest() {
@@ -202,13 +207,13 @@ windows_lane_pid=$!
 echo "The Windows lane runs beside this one; its log is $logs/windows.log."
 echo "== qt6"
 BUILD_NICENESS=$first_build_niceness timed "qt6: build" configure_and_build \
-    "$project_dir/build/qt6" -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_WARNINGS_AS_ERRORS=ON
+    "$project_dir/build/qt6" "${debug_options[@]}"
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # From the private folder, only the suites that run a step as another account, and only what
 # they need.
 private_build() {
-    cmake -S "$again" -B "$again/build/qt6" -DCMAKE_BUILD_TYPE=Debug
+    cmake -S "$again" -B "$again/build/qt6" "${debug_options[@]}"
     nice -n "$BUILD_NICENESS" cmake --build "$again/build/qt6" --parallel "$(nproc)" --target \
         vorrisk-launcher levelcodetool tst_launch tst_reliability tst_levelcodefile \
         tst_storecommand
@@ -227,10 +232,10 @@ fuzz_build() {
 linux_builds() {
     export BUILD_NICENESS=10
     build_step qt5 "qt5: build" configure_and_build "$project_dir/build/qt5" \
-        -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_WARNINGS_AS_ERRORS=ON -DLAUNCHER_USE_QT5=ON
+        "${debug_options[@]}" -DLAUNCHER_USE_QT5=ON
     build_step asan "asan: build" configure_and_build "$project_dir/build/asan" \
-        -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_WARNINGS_AS_ERRORS=ON \
-        "-DCMAKE_CXX_FLAGS=$sanitizers" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+        "${debug_options[@]}" "-DCMAKE_CXX_FLAGS=$sanitizers" \
+        "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
     build_step fuzz "fuzzer: build" fuzz_build
     build_step private-qt6 "private folder: qt6 build" private_build
 }

@@ -62,6 +62,9 @@ export PATH=$tools:$PATH
 jobs=$(nproc 2>/dev/null || echo 2)
 sdl_prefix=$work/sdl
 started=$(date +%s)
+# Without the autoconf default's -g: DOSBox.exe is stripped, so debug information would be
+# compiled only to be thrown away.
+export CFLAGS=-O2 CXXFLAGS=-O2
 
 # run_logged LOG COMMAND...: runs the command with its output in LOG, shown if it fails.
 run_logged() {
