@@ -180,18 +180,31 @@ windows_lane() {
     echo "== windows"
     timed "windows: build" "$project_dir/scripts/build-windows.sh" "${windows_options[@]}"
     # The private folder's program is built while the tests wait on Wine, at a lower priority
-    # than they and the Linux lane. Only the programs the comparison and the administrator's test
-    # need are built there.
-    timed "private folder: windows build" env WINDOWS_BUILD_DIR="$again/build/windows" \
-        BUILD_NICENESS=10 "$again/scripts/build-windows.sh" "${windows_options[@]}" --target \
-        vorrisk-launcher levelcodetool dosbox-standin run-limited \
-        >"$logs/private-windows-build.log" 2>&1 &
-    local private_build=$!
+    # than they and the Linux lane, and its test then runs beside theirs: each build has a Wine
+    # prefix of its own, and each test its own X server. Only the programs the comparison and
+    # the administrator's test need are built there.
+    private_windows() {
+        timed "private folder: windows build" env WINDOWS_BUILD_DIR="$again/build/windows" \
+            BUILD_NICENESS=10 "$again/scripts/build-windows.sh" "${windows_options[@]}" \
+            --target vorrisk-launcher levelcodetool dosbox-standin run-limited \
+            >"$logs/private-windows-build.log" 2>&1 \
+            || { tail -n 40 "$logs/private-windows-build.log"; exit 1; }
+        timed "private folder: windows tests" run_ctest "$again/build/windows" \
+            -R '^wine_administrator$'
+    }
+    private_windows >"$logs/private-windows.log" 2>&1 &
+    local private_windows_pid=$!
+    # Not left running if the lane fails or is stopped.
+    trap 'stop_tree "$private_windows_pid"' EXIT
     timed "windows: tests" run_ctest "$project_dir/build/windows" \
         -E '^(wine_dosbox|wine_administrator)$'
 
     echo "== windows, from a private folder"
-    wait "$private_build" || { tail -n 40 "$logs/private-windows-build.log"; exit 1; }
+    local status=0
+    wait "$private_windows_pid" || status=$?
+    trap - EXIT
+    cat "$logs/private-windows.log"
+    [ "$status" -eq 0 ] || exit "$status"
     local first second
     first=$(sha256sum <"$project_dir/build/windows/vorrisk-launcher.exe")
     second=$(sha256sum <"$again/build/windows/vorrisk-launcher.exe")
@@ -200,7 +213,6 @@ windows_lane() {
         exit 1
     fi
     echo "reproducible: 1 passed, 0 failed (SHA-256 ${first%% *})"
-    timed "private folder: windows tests" run_ctest "$again/build/windows" -R '^wine_administrator$'
 }
 windows_lane >"$logs/windows.log" 2>&1 &
 windows_lane_pid=$!
