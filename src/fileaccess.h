@@ -2,6 +2,7 @@
 #define FILEACCESS_H
 
 #include "storeerror.h"
+#include "writeway.h"
 
 #include <QString>
 
@@ -100,9 +101,7 @@ inline const QString newFileSuffix = QStringLiteral(".vorrisk-launcher-new");
 // newLocation receives where it is. Where the system cannot make it without a name, it has the
 // old one's followed by newFileSuffix. It is removed by removeFile() unless it takes the old one's
 // place. While it is open it is held so that no other launcher takes it for a leftover; where
-// the system can, it goes by itself with a process that is killed meanwhile. None is made in a
-// folder where it could neither take the old one's place nor go again (Linux: chattr +a), which
-// fails as a folder that takes no new file does (PermissionDenied).
+// the system can, it goes by itself with a process that is killed meanwhile.
 StoreError tryCreateFileBeside(
     const FileLocation &location, QFile *file, FileLocation *newLocation, TryAgain *again);
 
@@ -135,20 +134,15 @@ StoreError reserveSpace(QFileDevice *file, qint64 size);
 // Waits until the system has the file's data on disk.
 StoreError flushToDisk(QFileDevice *file);
 
-// Whether a new file can take the file's place, with everything the file has, known before one
-// is made. On Linux, not where a file system is mounted on the file itself (a bind mount), which
-// keeps its name; nor where this process cannot see all of the file's attributes: those in the
-// trusted namespace, which root may have set, are seen only with the right to administer the
-// system. Where it cannot, the file is written in place. (On Windows what a new file would have
-// to be given is found out as it is given it, by copyAccess().)
-bool canBeReplaced(const QFileDevice &file);
+// What decides how the file open as file, at location, takes new content (writeway.h), found
+// by looking at the file and its folder: nothing is made or changed to learn it.
+WriteFacts writeFactsOf(const QFileDevice &file, const FileLocation &location);
 
 // Gives the new file written through `to` what decides who may use `from` and that a
-// replacement would not carry over by itself: on Linux its owner and group, its mode, its
-// extended attributes (which hold access lists) and its inode flags (chattr's no-dump, no-atime
-// and the like); on Windows its owner, access list and attributes. False where any of it cannot
-// be given, or the system may have more that this program does not know how to carry over, so
-// that a replacement would widen or narrow access: the file is then written in place.
+// replacement would not carry over by itself: on Linux its owner and group, its mode, the
+// extended attributes this process can list (which hold access lists) and its inode flags
+// (chattr's no-dump, no-atime and the like); on Windows its access list, attributes and creation
+// time. False where the system refuses any of it to the new file, which is then not used.
 bool copyAccess(const QFileDevice &from, const QFileDevice &to);
 
 // Whether the file has more names than one (hard links): a replacement leaves the others with the

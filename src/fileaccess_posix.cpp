@@ -6,12 +6,14 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #ifdef Q_OS_LINUX
 #    include <linux/capability.h>
 #    include <linux/fs.h>
@@ -319,6 +321,10 @@ StoreError removeLeftover(const FileLocation::Data &at, TryAgain *again)
         if (stillNamed(at, fd) && unlinkat(at.folder, at.name.constData(), 0) == 0)
             *again = TryAgain::AtOnce;
         fcntl(fd, F_SETLEASE, F_UNLCK);
+    } else if (errno == EAGAIN) {
+        // Another program has it open: it may let go within the wait, as a lock's holder does.
+        *again = TryAgain::WhenUnlocked;
+        error = StoreError::InUse;
     }
 #endif
     close(fd);
@@ -372,8 +378,6 @@ StoreError tryCreateFileBeside(
     const FileLocation &location, QFile *file, FileLocation *newLocation, TryAgain *again)
 {
     *again = TryAgain::No;
-    if (onlyAddsNames(location.d->folder))
-        return StoreError::PermissionDenied;
     auto at = std::make_unique<FileLocation::Data>();
     at->folder = fcntl(location.d->folder, F_DUPFD_CLOEXEC, 0);
     if (at->folder < 0)
@@ -569,14 +573,14 @@ bool isMountRoot(int fd)
         && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
-// Whether this process may administer the system, and so sees the trusted namespace's attributes.
-bool mayAdminister()
+// Whether this process may give a file any owner and group.
+bool mayChangeOwners()
 {
     __user_cap_header_struct header {};
     header.version = _LINUX_CAPABILITY_VERSION_3;
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
     return syscall(SYS_capget, &header, data) == 0
-        && (data[CAP_SYS_ADMIN / 32].effective & (1u << (CAP_SYS_ADMIN % 32))) != 0;
+        && (data[CAP_CHOWN / 32].effective & (1u << (CAP_CHOWN % 32))) != 0;
 }
 #else
 // Other systems keep access lists, attributes and flags in ways of their own, which this program
@@ -596,9 +600,9 @@ bool isMountRoot(int)
     return false;
 }
 
-bool mayAdminister()
+bool mayChangeOwners()
 {
-    return true;
+    return geteuid() == 0;
 }
 #endif
 
@@ -621,9 +625,61 @@ bool copyAccess(const QFileDevice &from, const QFileDevice &to)
         && copyInodeFlags(from.handle(), to.handle());
 }
 
-bool canBeReplaced(const QFileDevice &file)
+namespace {
+
+bool isOwnGroup(gid_t group)
 {
-    return mayAdminister() && !isMountRoot(file.handle());
+    if (group == getegid())
+        return true;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int listed = getgroups(count, groups.data());
+    return listed > 0 && std::find(groups.begin(), groups.begin() + listed, group) != groups.end();
+}
+
+// Whether a new file that this process makes in folder can be given the owner and group that
+// status names: its own, or any where it may change owners. A folder with the set-group-ID bit
+// gives its group to every new file in it.
+bool ownerCanBeGiven(const struct stat &status, int folder)
+{
+    if (mayChangeOwners())
+        return true;
+    if (status.st_uid != geteuid())
+        return false;
+    if (isOwnGroup(status.st_gid))
+        return true;
+    struct stat folderStatus;
+    return fstat(folder, &folderStatus) == 0 && (folderStatus.st_mode & S_ISGID)
+        && folderStatus.st_gid == status.st_gid;
+}
+
+// Whether a new file can be made in folder and take a name there: the system's own check of the
+// folder's permissions, access list, read-only mount and immutable flag, for this process's
+// rights, and no folder that only takes new names (chattr +a), where a new file could neither
+// take the old one's name nor go again.
+bool folderTakesNewFile(int folder)
+{
+    return faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0 && !onlyAddsNames(folder);
+}
+
+} // namespace
+
+WriteFacts writeFactsOf(const QFileDevice &file, const FileLocation &location)
+{
+    WriteFacts facts;
+    struct stat status;
+    if (fstat(file.handle(), &status) != 0) {
+        // Nothing is known of what a new file would have to carry.
+        facts.ownerCanBeGiven = false;
+        return facts;
+    }
+    facts.otherNames = status.st_nlink > 1;
+    facts.mountedOnFile = isMountRoot(file.handle());
+    facts.ownerCanBeGiven = ownerCanBeGiven(status, location.d->folder);
+    facts.folderTakesNewFile = folderTakesNewFile(location.d->folder);
+    return facts;
 }
 
 bool hasOtherNames(const QFileDevice &file)

@@ -172,6 +172,16 @@ QString whereOpened(HANDLE handle, const QString &native)
     return real;
 }
 
+// The folder that holds the file at native. A drive's root folder keeps its backslash: without
+// it, the path names the volume.
+QString folderOf(const QString &native)
+{
+    QString folder = native.left(native.lastIndexOf(QLatin1Char('\\')));
+    if (folder.endsWith(QLatin1Char(':')))
+        folder += QLatin1Char('\\');
+    return folder;
+}
+
 // Whether the file open as handle is itself in the folder of native under that name: no link
 // or junction has led elsewhere, not even one that took the name after it was looked at.
 bool isFileItself(HANDLE handle, const QString &native)
@@ -182,10 +192,7 @@ bool isFileItself(HANDLE handle, const QString &native)
         return false;
     }
     const int slash = native.lastIndexOf(QLatin1Char('\\'));
-    // A drive's root folder keeps its backslash: without it, the path names the volume.
-    QString folderName = native.left(slash);
-    if (folderName.endsWith(QLatin1Char(':')))
-        folderName += QLatin1Char('\\');
+    const QString folderName = folderOf(native);
     const HANDLE folder = openToQuery(folderName);
     if (folder == INVALID_HANDLE_VALUE)
         return false;
@@ -402,7 +409,7 @@ bool mayHaveNamedStreams(HANDLE handle)
 
 constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
     | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-// What a new file cannot simply be given: it is written in place instead.
+// What a new file cannot simply be given: the file is written in place instead.
 constexpr DWORD attributesNotCopied = FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED
     | FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_REPARSE_POINT;
 
@@ -431,6 +438,7 @@ struct Security
 // makes a new file's mode from the access list it is given, which does not hold the group's
 // rights, and adds rights of its own; no Windows call reads or sets the mode itself. A new file
 // would not keep the old one's (a 600 file became 775), so there the file is written in place.
+// The replacing itself is tested there all the same, called on its own.
 bool unixModeAside()
 {
     static const bool wine
@@ -440,30 +448,79 @@ bool unixModeAside()
 
 } // namespace
 
-// The new file gets the old one's attributes, creation time and access list (its own entries,
-// and whether it takes those of its folder). Where the old file has another owner, streams of
-// its own, a Unix mode aside, or is compressed, encrypted or sparse, that cannot be done: it is
-// written in place.
-// What a new file would have to be given is known only once one is made (copyAccess()).
-bool canBeReplaced(const QFileDevice &)
+namespace {
+
+// Whether the process's token makes a new file's owner the one the file has: a new file's owner
+// is the token's default owner (for an elevated administrator, the Administrators group), and
+// only the right to restore files could give it another.
+bool ownerCanBeGiven(HANDLE handle)
 {
+    const Security file(handle);
+    HANDLE token = nullptr;
+    if (!file.descriptor || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenOwner, nullptr, 0, &size);
+    std::vector<char> buffer(size);
+    const bool same = size > 0 && GetTokenInformation(token, TokenOwner, buffer.data(), size, &size)
+        && EqualSid(reinterpret_cast<TOKEN_OWNER *>(buffer.data())->Owner, file.owner);
+    CloseHandle(token);
+    return same;
+}
+
+// Whether the folder of the file at path takes a new file, and the file's name there may go to
+// another: opening the folder to add a file, and the file to delete it, asks the system's own
+// check of the rights without changing anything. A file that another program holds open without
+// letting it be deleted is no obstacle here: that is found at the last step, as it may have let
+// go by then.
+bool folderTakesNewFile(const QString &path)
+{
+    const HANDLE folder = CreateFileW(wide(folderOf(path)), FILE_ADD_FILE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(folder);
+    const HANDLE name
+        = CreateFileW(wide(path), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (name == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(name);
     return true;
 }
 
+} // namespace
+
+WriteFacts writeFactsOf(const QFileDevice &file, const FileLocation &location)
+{
+    const HANDLE handle = nativeHandle(file);
+    WriteFacts facts;
+    BY_HANDLE_FILE_INFORMATION information;
+    facts.otherNames
+        = GetFileInformationByHandle(handle, &information) && information.nNumberOfLinks > 1;
+    FILE_BASIC_INFO basic;
+    facts.keepsMoreThanData
+        = !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)
+        || (basic.FileAttributes & attributesNotCopied) || mayHaveNamedStreams(handle);
+    facts.unixModeAside = unixModeAside();
+    facts.ownerCanBeGiven = ownerCanBeGiven(handle);
+    facts.folderTakesNewFile = folderTakesNewFile(location.d->path);
+    return facts;
+}
+
+// The new file gets the old one's attributes, creation time and access list (its own entries,
+// and whether it takes those of its folder); writeFactsOf() has told that it has the old one's
+// owner, and nothing else to carry.
 bool copyAccess(const QFileDevice &from, const QFileDevice &to)
 {
     const HANDLE source = nativeHandle(from);
     const HANDLE target = nativeHandle(to);
-    if (unixModeAside())
-        return false;
     FILE_BASIC_INFO basic;
-    if (!GetFileInformationByHandleEx(source, FileBasicInfo, &basic, sizeof basic)
-        || (basic.FileAttributes & attributesNotCopied) || mayHaveNamedStreams(source)) {
+    if (!GetFileInformationByHandleEx(source, FileBasicInfo, &basic, sizeof basic))
         return false;
-    }
     const Security old(source);
-    const Security made(target);
-    if (!old.descriptor || !made.descriptor || !EqualSid(old.owner, made.owner))
+    if (!old.descriptor)
         return false;
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;

@@ -125,20 +125,42 @@ StoreError FileRewrite::open(const QString &path)
 
 StoreError FileRewrite::replaceContent(const QByteArray &content, const Padding &padding)
 {
-    if (canBeReplaced(file)) {
-        bool refused = false;
-        const StoreError error = replace(content, &refused);
-        if (!refused)
-            return error;
-    }
-    // The file itself is written, so every name it has would show the new content.
-    if (hasOtherNames(file))
-        return StoreError::OtherNamesInPlace;
-    return overwrite(content, padding);
+    const WriteFacts facts = writeFactsOf(file, location);
+    return writeAs(chooseWriteWay(facts), facts, content, padding);
 }
 
-// *refused tells where the replacement could not be made before anything was written: no new
-// file could be made beside the old one, given what the old one has, or named.
+StoreError FileRewrite::replaceContent(
+    const QByteArray &content, const Padding &padding, WriteWay way)
+{
+    const WriteFacts facts = writeFactsOf(file, location);
+    return writeAs({ way, StoreError::None }, facts, content, padding);
+}
+
+StoreError FileRewrite::writeAs(
+    const WriteChoice &choice, WriteFacts facts, const QByteArray &content, const Padding &padding)
+{
+    switch (choice.way) {
+    case WriteWay::Refuse:
+        return choice.reason;
+    case WriteWay::InPlace:
+        return overwrite(content, padding);
+    case WriteWay::Replace:
+        break;
+    }
+    bool refused = false;
+    const StoreError error = replace(content, &refused);
+    if (!refused)
+        return error;
+    // Nothing has been written yet: the file goes the way of one that a new file cannot stand in
+    // for.
+    facts.newFileRefused = true;
+    const WriteChoice instead = chooseWriteWay(facts);
+    return instead.way == WriteWay::Refuse ? instead.reason : overwrite(content, padding);
+}
+
+// *refused tells where the new file, once made, could not be given what the old one has: it is
+// removed again before anything else is written. Every other failure is the store's answer, as
+// a safe save's is: the folder was to take the new file.
 StoreError FileRewrite::replace(const QByteArray &content, bool *refused)
 {
     *refused = false;
@@ -147,10 +169,8 @@ StoreError FileRewrite::replace(const QByteArray &content, bool *refused)
     StoreError error = withRetries([&](TryAgain *again) {
         return tryCreateFileBeside(location, &replacement, &replacementLocation, again);
     });
-    if (error != StoreError::None) {
-        *refused = true;
+    if (error != StoreError::None)
         return error;
-    }
     if (!copyAccess(file, replacement)) {
         removeFile(&replacement, replacementLocation);
         *refused = true;
@@ -160,22 +180,13 @@ StoreError FileRewrite::replace(const QByteArray &content, bool *refused)
     error = writeAt(&replacement, 0, content.constData(), content.size());
     if (error == StoreError::None)
         error = flushToDisk(&replacement);
-    if (error != StoreError::None) {
-        removeFile(&replacement, replacementLocation);
-        return error;
+    if (error == StoreError::None) {
+        error = withRetries([&](TryAgain *again) {
+            return tryNameFileBeside(location, &replacement, &replacementLocation, again);
+        });
     }
-    error = withRetries([&](TryAgain *again) {
-        return tryNameFileBeside(location, &replacement, &replacementLocation, again);
-    });
-    if (error != StoreError::None) {
-        removeFile(&replacement, replacementLocation);
-        *refused = true;
-        return error;
-    }
-    // Once the new file is complete and named, a refusal to let it take the old one's place is
-    // the store's answer, as a safe save's is: nothing is written in place after a try to
-    // replace.
-    error = replaceFile(&file, location, &replacement, replacementLocation);
+    if (error == StoreError::None)
+        error = replaceFile(&file, location, &replacement, replacementLocation);
     if (error != StoreError::None)
         removeFile(&replacement, replacementLocation);
     return error;
@@ -210,11 +221,11 @@ QByteArray FileRewrite::padded(const QByteArray &content, const Padding &padding
     return result.insert(int(at), padding.blank.repeated(int(missing / unit)));
 }
 
-// One write changes the file from old to new, and only where the bytes that change lie in one
-// page (padded, the file does not shrink): a write of one page is made whole or not at all when its
-// process is killed, and a cut would follow it. Before it, a size limit is checked and the room
-// for a larger file set aside without changing what it holds, so that they stop the write
-// before it starts.
+// One write changes the file from old to new: the bytes from the first that changes to the last
+// (padded, the file does not shrink, so no cut follows). Within one page it is made whole or
+// not at all when its process is killed; a longer one may stop between pages. Before it, a size
+// limit is checked and the room for a larger file set aside without changing what it holds, so
+// that they stop the write before it starts.
 StoreError FileRewrite::overwrite(const QByteArray &content, const Padding &padding)
 {
     const QByteArray data = padded(content, padding);
@@ -230,10 +241,6 @@ StoreError FileRewrite::overwrite(const QByteArray &content, const Padding &padd
     }
     if (first == end)
         return StoreError::None;
-    if (first / pageSize != (end - 1) / pageSize)
-        return StoreError::NotWholeInPlace;
-    // With the limit checked and the room set aside, nothing is left that could stop one write
-    // of a page part of the way: it is made, or fails with nothing changed.
     StoreError error = reserveSpace(&file, newSize);
     if (error == StoreError::None)
         error = writeAt(&file, first, data.constData() + first, end - first);

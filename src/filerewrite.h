@@ -26,16 +26,14 @@ public:
     StoreError open(const QString &path);
     const QByteArray &content() const { return old; }
 
-    // Puts content in the file's place, each write checked as the system makes it. Decided
-    // before anything is written: a complete new file takes the old one's place where it can
-    // carry everything the old one has (owner, access, attributes, flags) and the folder takes
-    // it; otherwise the file is overwritten, and only where that is one write within one page,
-    // which a killed process makes whole or not at all (NotWholeInPlace), and only where the
-    // file has no other name, which would change too (OtherNamesInPlace). Overwritten, a
-    // shorter content is filled up to the old size with padding.blank before the line end
-    // (padding.lineEnd, which content ends with) that follows the last byte that changes, which
-    // whoever reads the file ignores, so that nothing after it moves and no cut follows. Where it
-    // fails, the file is as it was.
+    // Puts content in the file's place, each write checked as the system makes it, in the way
+    // chooseWriteWay() picks from the file's facts before anything is written: a complete new file
+    // takes the old one's place, or the file itself is overwritten. A new file that the system
+    // refuses part of what the old one has is removed before the old one is touched, and the
+    // file is then overwritten as the choice says. Overwritten, a shorter content is filled up to
+    // the old size with padding.blank before the line end (padding.lineEnd, which content ends
+    // with) that follows the last byte that changes, which whoever reads the file ignores, so
+    // that nothing after it moves and no cut follows. Where it fails, the file is as it was.
     struct Padding
     {
         QByteArray blank;
@@ -43,11 +41,13 @@ public:
     };
     StoreError replaceContent(const QByteArray &content, const Padding &padding);
 
-    // The most that one write of the system changes all at once, or not at all, for a process
-    // that is killed: one page, where the page's place in the file counts.
-    static constexpr qint64 pageSize = 4096;
+    // The same in the way given, whatever the file's facts say: for a test of one way on a
+    // system that picks another (Wine picks InPlace).
+    StoreError replaceContent(const QByteArray &content, const Padding &padding, WriteWay way);
 
 private:
+    StoreError writeAs(const WriteChoice &choice, WriteFacts facts, const QByteArray &content,
+        const Padding &padding);
     StoreError replace(const QByteArray &content, bool *refused);
     QByteArray padded(const QByteArray &content, const Padding &padding) const;
     StoreError overwrite(const QByteArray &content, const Padding &padding);

@@ -23,8 +23,6 @@ enum class StoreError
     KeptChanging, // the file was replaced or changed again and again while it was being opened
     Abandoned, // the wait for a lock was ended: the player closed the window
     NoLevelCodeLine, // the file has no line to hold the code, and is left as it was
-    // the file can only be overwritten, and the change is more than one write makes whole
-    NotWholeInPlace,
     Other, // any other failure
     // Not a reason: how many there are, for walking them all (storeReasonOf(), the tests). It
     // stays the last.

@@ -61,10 +61,6 @@ StoreReason storeReason(StoreError error)
     case StoreError::CannotHoldCode:
         return { 16, "cannot hold code",
             words("The file's text encoding cannot hold the level code as typed.") };
-    case StoreError::NotWholeInPlace:
-        return { 17, "not whole in place",
-            words("The file can only be overwritten here, not replaced, and this change is too "
-                  "large to overwrite safely.") };
     case StoreError::Abandoned:
         // The player closed the window during the wait: nobody is told.
         return { 15, "abandoned", words("The file could not be written.") };

@@ -35,43 +35,6 @@ inline QByteArray readBytes(const QString &path)
     return file.readAll();
 }
 
-// Whether a store left the file holding expected: the same bytes, or, where the file was
-// written in place and kept its size, the same with one run of blanks before one line end,
-// which DOSBox and the next store ignore. The blank is the encoding's own: a byte-order mark's,
-// or a byte (in a file read as Latin-1, whatever it starts with).
-inline bool holdsAfterStore(const QByteArray &file, const QByteArray &expected)
-{
-    if (file == expected)
-        return true;
-    QList<QByteArray> blanks { QByteArray(" ") };
-    if (expected.startsWith(QByteArray("\xFF\xFE\0\0", 4)))
-        blanks << QByteArray(" \0\0\0", 4);
-    else if (expected.startsWith(QByteArray("\0\0\xFE\xFF", 4)))
-        blanks << QByteArray("\0\0\0 ", 4);
-    else if (expected.startsWith("\xFF\xFE"))
-        blanks << QByteArray(" \0", 2);
-    else if (expected.startsWith("\xFE\xFF"))
-        blanks << QByteArray("\0 ", 2);
-    const qsizetype filled = file.size() - expected.size();
-    for (const QByteArray &blank : blanks) {
-        const qsizetype unit = blank.size();
-        if (filled <= 0 || filled % unit != 0)
-            continue;
-        qsizetype at = 0;
-        while (at < expected.size() && file.at(at) == expected.at(at))
-            ++at;
-        at -= at % unit;
-        QByteArray lineEnd = blank;
-        lineEnd.replace(' ', '\n');
-        if (file.left(at) == expected.left(at) && expected.mid(at).startsWith(lineEnd)
-            && file.mid(at, filled) == blank.repeated(int(filled / unit))
-            && file.mid(at + filled) == expected.mid(at)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

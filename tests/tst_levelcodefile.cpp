@@ -7,6 +7,10 @@
 
 #include <functional>
 
+#ifdef Q_OS_WIN
+#    include <windows.h>
+#endif
+
 #ifdef Q_OS_LINUX
 #    include <fcntl.h>
 #    include <linux/fs.h>
@@ -37,6 +41,17 @@ bool systemEncodingIsUtf8()
 bool systemEncodingIsCodePage1250()
 {
     return QString::fromLocal8Bit("\xAF\xB3") == QStringLiteral("\u017B\u0142");
+}
+
+// Whether every store here overwrites the file: the Windows build under Wine, where no Windows
+// call could give a new file the old one's Unix mode.
+bool writtenInPlaceOnly()
+{
+#ifdef Q_OS_WIN
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
 }
 
 } // namespace
@@ -139,38 +154,45 @@ void TestLevelCodeFile::rewrite_data()
     QTest::addColumn<StoreError>("error");
     // What a read of the file gives afterwards: the last word of its first level-code line.
     QTest::addColumn<QString>("readBack");
+    // What the file holds where it can only be overwritten (under Wine): after, filled up to
+    // the old size with blanks before the line end that follows the last change; null where
+    // that is after itself (the file keeps or grows its size).
+    QTest::addColumn<QByteArray>("overwritten");
 
     QTest::newRow("blanks, tab and capitals")
         << QByteArray("  ZELKOR\t12   AB\r\n") << QStringLiteral("77") << QByteArray("zelkor 77\n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77");
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77")
+        << QByteArray("zelkor 77        \n");
     QTest::newRow("whole file is simplified")
         << fixture(QStringLiteral("game-crlf.conf")) << QStringLiteral("77")
         << fixture(QStringLiteral("game-crlf.expected")) << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("77");
+        << StoreError::None << QStringLiteral("77")
+        << fixture(QStringLiteral("game-crlf.expected")).chopped(1) + QByteArray(25, ' ') + '\n';
     QTest::newRow("empty code keeps the blank")
         << QByteArray("zelkor 12\n") << QString() << QByteArray("zelkor \n")
-        << StoreResult::Outcome::Stored << StoreError::None << QString();
+        << StoreResult::Outcome::Stored << StoreError::None << QString()
+        << QByteArray("zelkor   \n");
     QTest::newRow("inner blank is kept")
         << QByteArray("zelkor 12\n") << QStringLiteral("12 34") << QByteArray("zelkor 12 34\n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("34");
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("34") << QByteArray();
     QTest::newRow("code is not trimmed")
         << QByteArray("zelkor 12\n") << QStringLiteral(" 5 ") << QByteArray("zelkor  5 \n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("5");
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("5") << QByteArray();
     QTest::newRow("every level-code line is replaced")
         << QByteArray("zelkor 1\nmount c .\nZelkor 2\n") << QStringLiteral("77")
         << QByteArray("zelkor 77\nmount c .\nzelkor 77\n") << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("77");
+        << StoreError::None << QStringLiteral("77") << QByteArray();
     QTest::newRow("longer word is replaced")
         << QByteArray("zelkorx 9\n") << QStringLiteral("77") << QByteArray("zelkor 77\n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77");
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77") << QByteArray();
     QTest::newRow("bare command word is replaced")
         << QByteArray("zelkor\n") << QStringLiteral("77") << QByteArray("zelkor 77\n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77");
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77") << QByteArray();
     // A store that does not put the code in changes nothing.
     QTest::newRow("no level-code line: left as it was")
         << QByteArray("[autoexec]\r\n  mount c .") << QStringLiteral("77")
         << QByteArray("[autoexec]\r\n  mount c .") << StoreResult::Outcome::NotStored
-        << StoreError::NoLevelCodeLine << QString();
+        << StoreError::NoLevelCodeLine << QString() << QByteArray();
     QTest::newRow("binary file: left as it was")
         << QByteArray("\x7f"
                       "ELF\x02\x01\x01\0\0\0\r\n\t \xa0\x85 zel kor\n\n\0",
@@ -179,7 +201,8 @@ void TestLevelCodeFile::rewrite_data()
         << QByteArray("\x7f"
                       "ELF\x02\x01\x01\0\0\0\r\n\t \xa0\x85 zel kor\n\n\0",
                23)
-        << StoreResult::Outcome::NotStored << StoreError::NoLevelCodeLine << QString();
+        << StoreResult::Outcome::NotStored << StoreError::NoLevelCodeLine << QString()
+        << QByteArray();
     // One byte too many for UTF-16: the whole file reads as Latin-1, with no level-code line.
     QTest::newRow("utf-16 file with an odd byte: left as it was")
         << QByteArray("\xFF\xFEz\0e\0l\0k\0o\0r\0 \0"
@@ -189,44 +212,49 @@ void TestLevelCodeFile::rewrite_data()
         << QByteArray("\xFF\xFEz\0e\0l\0k\0o\0r\0 \0"
                       "5\0\n\0\n",
                21)
-        << StoreResult::Outcome::NotStored << StoreError::NoLevelCodeLine << QString();
+        << StoreResult::Outcome::NotStored << StoreError::NoLevelCodeLine << QString()
+        << QByteArray();
     QTest::newRow("empty file stays empty")
         << QByteArray() << QStringLiteral("77") << QByteArray() << StoreResult::Outcome::NotStored
-        << StoreError::NoLevelCodeLine << QString();
+        << StoreError::NoLevelCodeLine << QString() << QByteArray();
     // Old Macs end lines with a carriage return alone, which DOSBox reads as no line end: the
     // whole file would be one line, its last word the code.
     QTest::newRow("carriage returns alone end lines")
         << QByteArray("zelkor 12\r[sdl]\rfullscreen=false\routput=opengl\r")
         << QStringLiteral("NEW")
         << QByteArray("zelkor NEW\n[sdl]\nfullscreen=false\noutput=opengl\n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("NEW");
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("NEW")
+        << QByteArray();
     QTest::newRow("line ends of every system in one file")
         << QByteArray("a\r\nb\rzelkor 1\nc\r\r\nd") << QStringLiteral("77")
         << QByteArray("a\nb\nzelkor 77\nc\n\nd\n") << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("77");
+        << StoreError::None << QStringLiteral("77") << QByteArray();
     QTest::newRow("blank lines are kept")
         << QByteArray("\n\nzelkor 1\n\n") << QStringLiteral("2") << QByteArray("\n\nzelkor 2\n\n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("2");
+        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("2") << QByteArray();
     QTest::newRow("line feeds in the code stay on its line")
         << QByteArray("zelkor 1\nexit\n") << QStringLiteral("12\nmount c /\nc:\n")
         << QByteArray("zelkor 12 mount c / c: \nexit\n") << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("c:");
+        << StoreError::None << QStringLiteral("c:") << QByteArray();
     QTest::newRow("utf-8 byte-order mark is kept")
         << QByteArray("\xEF\xBB\xBF  zelkor 1\n") << QStringLiteral("77")
         << QByteArray("\xEF\xBB\xBFzelkor 77\n") << StoreResult::Outcome::Stored << StoreError::None
-        << QStringLiteral("77");
+        << QStringLiteral("77") << QByteArray("\xEF\xBB\xBFzelkor 77 \n");
     QTest::newRow("utf-16 file stays utf-16")
         << fixture(QStringLiteral("utf16le-bom.conf")) << QStringLiteral("77")
         << fixture(QStringLiteral("utf16le-bom.expected")) << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("77");
+        << StoreError::None << QStringLiteral("77")
+        << fixture(QStringLiteral("utf16le-bom.expected")).chopped(2)
+            + QByteArray(" \0", 2).repeated(12) + QByteArray("\n\0", 2);
     QTest::newRow("invalid utf-32 after its byte-order mark is kept")
         << fixture(QStringLiteral("utf32-invalid.conf")) << QStringLiteral("77")
         << fixture(QStringLiteral("utf32-invalid.expected")) << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("77");
+        << StoreError::None << QStringLiteral("77")
+        << fixture(QStringLiteral("utf32-invalid.expected")).chopped(1) + "  \n";
     QTest::newRow("zero bytes are kept")
         << fixture(QStringLiteral("zero-byte.conf")) << QStringLiteral("77")
         << fixture(QStringLiteral("zero-byte.expected")) << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("77");
+        << StoreError::None << QStringLiteral("77") << QByteArray();
 
     // How a code with line breaks stays on its line is the text table codeStaysOnItsLine.
 
@@ -234,48 +262,52 @@ void TestLevelCodeFile::rewrite_data()
         QTest::newRow("non-latin-1 text is kept")
             << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 1\n") << QStringLiteral("77")
             << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 77\n")
-            << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77");
+            << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77")
+            << QByteArray();
         QTest::newRow("non-latin-1 code in a unicode file")
             << QByteArray("zelkor 1\n") << QStringLiteral("\u017B1")
             << QByteArray("zelkor \xC5\xBB"
                           "1\n")
-            << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("\u017B1");
+            << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("\u017B1")
+            << QByteArray();
         // One byte of code page 1250 makes the file Latin-1 to the launcher: the bytes of UTF-8
         // letters elsewhere (0x85 and 0xA0 among them, blanks in Latin-1) come back as they were.
         QTest::newRow("mixed encodings: every other line kept byte for byte")
             << fixture(QStringLiteral("mixed.conf")) << QStringLiteral("77")
             << fixture(QStringLiteral("mixed.expected")) << StoreResult::Outcome::Stored
-            << StoreError::None << QStringLiteral("77");
+            << StoreError::None << QStringLiteral("77") << QByteArray();
         QTest::newRow("invalid utf-8 bytes are kept")
             << fixture(QStringLiteral("latin1.conf")) << QStringLiteral("77")
             << fixture(QStringLiteral("latin1.expected")) << StoreResult::Outcome::Stored
-            << StoreError::None << QStringLiteral("77");
+            << StoreError::None << QStringLiteral("77") << QByteArray();
         // Written as Latin-1, the code's bytes would be valid UTF-8, and the file would read as
         // UTF-8: the code shown next time, and the game's, would be another.
         QTest::newRow("latin-1 code that would read back as utf-8")
             << QByteArray("rem x\nzelkor \xE9\n") << QStringLiteral("\u00C3\u00A9")
             << QByteArray("rem x\nzelkor \xE9\n") << StoreResult::Outcome::NotStored
-            << StoreError::CannotHoldCode << QStringLiteral("\u00E9");
+            << StoreError::CannotHoldCode << QStringLiteral("\u00E9") << QByteArray();
         QTest::newRow("latin-1 code in a file that stays latin-1")
             << QByteArray("rem caf\xE9\nzelkor 1\n") << QStringLiteral("\u00C3\u00A9")
             << QByteArray("rem caf\xE9\nzelkor \xC3\xA9\n") << StoreResult::Outcome::Stored
-            << StoreError::None << QStringLiteral("\u00C3\u00A9");
+            << StoreError::None << QStringLiteral("\u00C3\u00A9") << QByteArray();
         QTest::newRow("code beginning with U+FEFF")
             << QByteArray("zelkor 1\n") << QStringLiteral("\uFEFF7")
             << QByteArray("zelkor \xEF\xBB\xBF"
                           "7\n")
-            << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("\uFEFF7");
+            << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("\uFEFF7")
+            << QByteArray();
         // Not stored, rather than stored with a stand-in for the letter.
         QTest::newRow("code beyond latin-1 in a latin-1 file")
             << QByteArray("rem caf\xE9\nzelkor 1\n") << QStringLiteral("\u017B\u00E91")
             << QByteArray("rem caf\xE9\nzelkor 1\n") << StoreResult::Outcome::NotStored
-            << StoreError::CannotHoldCode << QStringLiteral("1");
+            << StoreError::CannotHoldCode << QStringLiteral("1") << QByteArray();
     }
     if (systemEncodingIsCodePage1250()) {
         QTest::newRow("code page 1250 is kept")
             << fixture(QStringLiteral("cp1250.conf")) << QStringLiteral("\u0141\u00F3d\u017A")
             << fixture(QStringLiteral("cp1250.expected")) << StoreResult::Outcome::Stored
-            << StoreError::None << QStringLiteral("\u0141\u00F3d\u017A");
+            << StoreError::None << QStringLiteral("\u0141\u00F3d\u017A")
+            << fixture(QStringLiteral("cp1250.expected")).chopped(1) + QByteArray(8, ' ') + '\n';
     }
 }
 
@@ -287,14 +319,15 @@ void TestLevelCodeFile::rewrite()
     QFETCH(StoreResult::Outcome, outcome);
     QFETCH(StoreError, error);
     QFETCH(QString, readBack);
+    QFETCH(QByteArray, overwritten);
 
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, before));
     const StoreResult result = writeCodeToFile(QStringLiteral("."), code);
     QCOMPARE(result.outcome, outcome);
     QCOMPARE(result.error, error);
-    QVERIFY2(holdsAfterStore(readBytes(levelCodeFileName), after),
-        readBytes(levelCodeFileName).left(300).toHex(' ').constData());
+    QCOMPARE(readBytes(levelCodeFileName),
+        writtenInPlaceOnly() && !overwritten.isNull() ? overwritten : after);
     QCOMPARE(folderEntries(dir.path()), QStringList { levelCodeFileName });
     QCOMPARE(readCodeInFile(QStringLiteral(".")).code, readBack);
 }
@@ -456,6 +489,8 @@ struct Place
     QString
         hold; // how another program holds the file, as the level-code tool says: "lock", "lease"
     QStringList otherNames; // other names of the file, which are to keep its old bytes
+    // An attribute the player cannot see, which the player's new file does not carry.
+    QByteArray unseenAttribute;
     QList<QStringList> undo; // commands that undo the row's setup, run after it in turn
     QString skipped; // why the row cannot be set up here
 };
@@ -488,12 +523,21 @@ Layout readWriteFile()
     return fileWith(readWriteForAll);
 }
 
-// A link in the file's place to a file beside it, owned by the given account.
+// The player's own file in the player's own group, as the player's installer or editor leaves
+// it.
+Layout playersFile()
+{
+    return [](Place *place, const QByteArray &content) {
+        return readWriteFile()(place, content) && chownTo(place->file, playerId);
+    };
+}
+
+// A link in the file's place, owned by the given account, to the player's file beside it.
 Layout linkOwnedBy(uint owner)
 {
     return [owner](Place *place, const QByteArray &content) {
         place->file = place->folder + QLatin1String("/real.conf");
-        return readWriteFile()(place, content)
+        return playersFile()(place, content)
             && QFile::link(QStringLiteral("real.conf"), place->path) && chownTo(place->path, owner);
     };
 }
@@ -518,6 +562,12 @@ bool stickyFolder(Place *place)
 bool playerOwned(Place *place)
 {
     return chownTo(place->file, playerId);
+}
+
+// The player's file in root's group, which the player is no member of.
+bool rootsGroup(Place *place)
+{
+    return lchown(QFile::encodeName(place->file).constData(), playerId, 0) == 0;
 }
 
 bool heldLocked(Place *place)
@@ -615,10 +665,23 @@ bool noDumpNoAtime(Place *place)
 // An attribute that only root sees and sets, as root may mark a player's file.
 bool trustedAttribute(Place *place)
 {
+    place->unseenAttribute = "trusted.origin";
     if (!run({ QStringLiteral("setfattr"), QStringLiteral("-n"), QStringLiteral("trusted.origin"),
             QStringLiteral("-v"), QStringLiteral("installer"), place->file })) {
         place->skipped
             = QStringLiteral("setfattr (attr) is needed, on a file system with trusted attributes");
+    }
+    return true;
+}
+
+// An attribute that every account sees but only root may set: the player's new file is
+// refused it.
+bool securityAttribute(Place *place)
+{
+    if (!run({ QStringLiteral("setfattr"), QStringLiteral("-n"), QStringLiteral("security.origin"),
+            QStringLiteral("-v"), QStringLiteral("installer"), place->file })) {
+        place->skipped = QStringLiteral(
+            "setfattr (attr) is needed, on a file system with security attributes");
     }
     return true;
 }
@@ -665,7 +728,7 @@ bool nonUtf8Folder(Place *place, const QByteArray &content)
         return false;
     place->path = place->workFolder + QLatin1Char('/') + levelCodeFileName;
     place->file = place->path;
-    return readWriteFile()(place, content);
+    return playersFile()(place, content);
 }
 
 // The link in the file's place leads, through a folder whose name is not valid UTF-8, to the
@@ -680,8 +743,8 @@ bool linkIntoNonUtf8Folder(Place *place, const QByteArray &content)
     const int fd = open((real + "/real.conf").constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     const bool written = fd >= 0
         && write(fd, content.constData(), size_t(content.size())) == ssize_t(content.size());
-    return fd >= 0 && fchmod(fd, 0666) == 0 && close(fd) == 0 && written
-        && symlink(target.constData(), QFile::encodeName(place->path).constData()) == 0;
+    return fd >= 0 && fchmod(fd, 0666) == 0 && fchown(fd, playerId, playerId) == 0 && close(fd) == 0
+        && written && symlink(target.constData(), QFile::encodeName(place->path).constData()) == 0;
 }
 
 // The player's link leads on, through another account's link in a shared folder, to a file of
@@ -718,6 +781,20 @@ QByteArray accessOf(const QString &path)
         all += process.readAllStandardOutput();
     }
     return all;
+}
+
+// The lines of what accessOf() said, but for the attribute name (none where it is empty), and
+// for getfattr's heading, which it leaves out where a file has no attribute left.
+QList<QByteArray> accessLines(const QByteArray &access, const QByteArray &name)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : access.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith("# file: ")
+            && (name.isEmpty() || !line.startsWith(name + '='))) {
+            lines << line;
+        }
+    }
+    return lines;
 }
 
 QString kindOf(const QString &path)
@@ -771,6 +848,7 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
 
     const RunAs player = RunAs::Unprivileged;
     const QByteArray plain("  zelkor 5\n");
+    // Replaced: the new file holds what the store makes, byte for byte.
     const QByteArray rewritten("zelkor 77\n");
     // Written in place, the file keeps its size: a blank at the end of its last line fills it
     // up, which DOSBox and the next rewrite ignore.
@@ -778,12 +856,20 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     const QString five = QStringLiteral("5");
     const QByteArray stored("stored: none");
 
-    QTest::newRow("crlf") << readWriteFile() << false << player << QByteArray("a\r\nzelkor 5\r\n")
-                          << five << QByteArray("a\nzelkor 77 \n") << stored;
+    // The player's own file is replaced, as Qt's own safe save replaces it.
+    QTest::newRow("crlf, the player's file: replaced")
+        << playersFile() << true << player << QByteArray("a\r\nzelkor 5\r\n") << five
+        << QByteArray("a\nzelkor 77\n") << stored;
+    // A new file of the player's could not be given another account's owner.
+    QTest::newRow("crlf, another account's file: written in place")
+        << readWriteFile() << true << player << QByteArray("a\r\nzelkor 5\r\n") << five
+        << QByteArray("a\nzelkor 77 \n") << stored;
+    QTest::newRow("the player's file in root's group: written in place") << then(readWriteFile(),
+        rootsGroup) << true << player << plain << five << inPlace << stored;
     QTest::newRow("utf-8 byte-order mark")
-        << readWriteFile() << false << player << QByteArray("\xEF\xBB\xBFzelkor 5\n") << five
+        << playersFile() << true << player << QByteArray("\xEF\xBB\xBFzelkor 5\n") << five
         << QByteArray("\xEF\xBB\xBFzelkor 77\n") << stored;
-    QTest::newRow("utf-16 byte-order mark") << readWriteFile() << false << player
+    QTest::newRow("utf-16 byte-order mark") << playersFile() << true << player
                                             << QByteArray("\xFE\xFF\0z\0e\0l\0k\0o\0r\0 \0"
                                                           "5\0\n",
                                                    20)
@@ -802,8 +888,8 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
         << Layout([](Place *place, const QByteArray &) { return folderTakesNoFile(place); })
         << false << player << QByteArray() << QString() << QByteArray()
         << QByteArray("not stored: not found");
-    QTest::newRow("symlink followed, kept")
-        << linkOwnedBy(0) << false << player << plain << five << inPlace << stored;
+    QTest::newRow("symlink followed, kept, its file replaced")
+        << linkOwnedBy(0) << true << player << plain << five << rewritten << stored;
     QTest::newRow("read-only file") << fileWith(readOnlyForAll) << false << player << plain << five
                                     << plain << QByteArray("not stored: permission denied");
     QTest::newRow("unreadable file left untouched")
@@ -812,10 +898,13 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     QTest::newRow("permissions kept") << fileWith(ownerReadsAndWritesGroupReads) << false
                                       << RunAs::Caller << plain << five << rewritten << stored;
     QTest::newRow("folder takes no new file: written in place")
-        << then(readWriteFile(), folderTakesNoFile) << false << player << plain << five << inPlace
+        << then(playersFile(), folderTakesNoFile) << true << player << plain << five << inPlace
         << stored;
     QTest::newRow("sticky folder, another's file: written in place") << then(readWriteFile(),
         stickyFolder) << true << player << plain << five << inPlace << stored;
+    QTest::newRow("sticky folder, the player's file: replaced")
+        << then(playersFile(), stickyFolder) << true << player << plain << five << rewritten
+        << stored;
     QTest::newRow("rewritten by root: owner kept")
         << then(readWriteFile(), playerOwned) << true << RunAs::Caller << plain << five << rewritten
         << stored;
@@ -849,45 +938,69 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
                QStringLiteral("shared/evil/notes.txt"))
         << true << player << QByteArray("\tnotes\n") << QString() << QByteArray("\tnotes\n")
         << QByteArray("not stored: unsafe link");
-    // Where the folder takes no new file, only a change within one page is written: one write
-    // of the system, which a killed launcher makes whole or not at all.
+    // Written in place, a change is written at any size: one write of the bytes that change.
     const QByteArray pages = "rem " + QByteArray(8000, 'x') + '\n';
     // Overwritten before, the file holds the code with its blanks, one page of them: nothing
     // changes, and nothing is written (not even nothing, which would end on the page before).
     const QByteArray onePage = "zelkor 77" + QByteArray(4096 - 10, ' ') + '\n';
     QTest::newRow("folder takes no new file, one page holding the code: nothing to write")
-        << then(readWriteFile(), folderTakesNoFile) << false << player << onePage
+        << then(playersFile(), folderTakesNoFile) << true << player << onePage
         << QStringLiteral("77") << onePage << stored;
     // The new code ends as the old one did: the blanks go after the whole code, before its line
     // end, not into it.
     QTest::newRow("folder takes no new file, a shorter code that ends alike: filled after it")
-        << then(readWriteFile(), folderTakesNoFile) << false << player << QByteArray("zelkor 777\n")
+        << then(playersFile(), folderTakesNoFile) << true << player << QByteArray("zelkor 777\n")
         << QStringLiteral("777") << QByteArray("zelkor 77 \n") << stored;
     // The change reaches the file's end, which gains a line end: the blanks go before it.
     QTest::newRow("folder takes no new file, no line end at the end: filled before the last")
-        << then(readWriteFile(), folderTakesNoFile) << false << player
+        << then(playersFile(), folderTakesNoFile) << true << player
         << QByteArray("  zelkor 5\n  exit") << five << QByteArray("zelkor 77\nexit  \n") << stored;
     QTest::newRow("8 KiB, folder takes no new file, a code of one length: overwritten")
-        << then(readWriteFile(), folderTakesNoFile) << false << player << "zelkor 12\n" + pages
+        << then(playersFile(), folderTakesNoFile) << true << player << "zelkor 12\n" + pages
         << QStringLiteral("12") << "zelkor 77\n" + pages << stored;
-    QTest::newRow("8 KiB, folder takes no new file, a longer code: not overwritten")
-        << then(readWriteFile(), folderTakesNoFile) << false << player << "zelkor 5\n" + pages
-        << five << "zelkor 5\n" + pages << QByteArray("not stored: not whole in place");
+    QTest::newRow("8 KiB, folder takes no new file, a longer code: overwritten")
+        << then(playersFile(), folderTakesNoFile) << true << player << "zelkor 5\n" + pages << five
+        << "zelkor 77\n" + pages << stored;
+    // 10 KiB of CRLF lines: every line after the code moves, up to the file's end, which is
+    // filled up with the 700 bytes its line ends lose.
+    QByteArray crlf;
+    QByteArray lineFeeds;
+    for (int line = 0; line < 700; ++line) {
+        crlf += "cycles=" + QByteArray::number(100000 + line) + "\r\n";
+        lineFeeds += "cycles=" + QByteArray::number(100000 + line) + '\n';
+    }
+    QTest::newRow("10 KiB crlf, folder takes no new file, a longer code: overwritten")
+        << then(playersFile(), folderTakesNoFile) << true << player << "zelkor 5\r\n" + crlf << five
+        << "zelkor 77\n" + lineFeeds.chopped(1) + QByteArray(700, ' ') + '\n'
+        << stored;
+    // The old code's bytes lie on both sides of the page boundary at 4,096 bytes.
+    const QByteArray beforeBoundary = "rem " + QByteArray(4096 - 4 - 1 - 7 - 3, 'x') + '\n';
+    QTest::newRow("folder takes no new file, a shorter code across a page boundary: overwritten")
+        << then(playersFile(), folderTakesNoFile) << true << player
+        << beforeBoundary + "zelkor 123456\nexit\n"
+        << QStringLiteral("123456") << beforeBoundary + "zelkor 77    \nexit\n"
+        << stored;
     // Root sees every attribute, so its new file can be given them all.
     QTest::newRow("access list and attribute kept by a new file")
         << then(then(readWriteFile(), playerOwned), accessListAndAttribute) << true << RunAs::Caller
         << plain << five << rewritten << stored;
-    // A player cannot see attributes that root may have set: the file itself is written.
-    QTest::newRow("access list and attribute, a player: written in place")
-        << then(then(readWriteFile(), playerOwned), accessListAndAttribute) << true << player
-        << plain << five << inPlace << stored;
-    QTest::newRow("root's trusted attribute on the player's file: written in place")
-        << then(then(readWriteFile(), playerOwned), trustedAttribute) << true << player << plain
-        << five << inPlace << stored;
+    // The player's new file carries every attribute the player sees, the access list too.
+    QTest::newRow("access list and attribute, a player: kept by a new file")
+        << then(playersFile(), accessListAndAttribute) << true << player << plain << five
+        << rewritten << stored;
+    // As with every editor and Qt's own safe save, a player's store keeps what the player sees.
+    QTest::newRow("root's trusted attribute on the player's file: replaced without it") << then(
+        playersFile(), trustedAttribute) << true << player << plain << five << rewritten << stored;
+    // The new file is made and refused the attribute, removed, and the file itself written.
+    QTest::newRow("an attribute the player's new file is refused: written in place")
+        << then(playersFile(), securityAttribute) << true << player << plain << five << inPlace
+        << stored;
     QTest::newRow("no-dump and no-atime flags kept by a new file")
         << then(readWriteFile(), noDumpNoAtime) << true << RunAs::Caller << plain << five
         << rewritten << stored;
-    // Root sees every attribute, but even root makes no new file in an immutable folder.
+    QTest::newRow("no-dump and no-atime flags, a player: kept by a new file") << then(playersFile(),
+        noDumpNoAtime) << true << player << plain << five << rewritten << stored;
+    // Even root makes no new file in an immutable folder.
     QTest::newRow("immutable folder, root: written in place")
         << then(readWriteFile(), immutableFolder) << true << RunAs::Caller << plain << five
         << inPlace << stored;
@@ -909,20 +1022,22 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     QTest::newRow("snapshot made with cp -al: replaced, the snapshot keeps its bytes")
         << then(readWriteFile(), snapshot) << true << RunAs::Caller << plain << five << rewritten
         << stored;
+    QTest::newRow("second name, a player: replaced, the backup keeps its bytes")
+        << then(playersFile(), secondName) << true << player << plain << five << rewritten
+        << stored;
+    QTest::newRow("snapshot made with cp -al, a player: replaced, the snapshot keeps its bytes")
+        << then(playersFile(), snapshot) << true << player << plain << five << rewritten << stored;
     // Written in place, every name would take the code: nothing is written.
-    QTest::newRow("second name, a player: not overwritten")
-        << then(then(readWriteFile(), playerOwned), secondName) << true << player << plain << five
-        << plain << QByteArray("not stored: other names in place");
-    QTest::newRow("snapshot made with cp -al, a player: not overwritten")
-        << then(then(readWriteFile(), playerOwned), snapshot) << true << player << plain << five
-        << plain << QByteArray("not stored: other names in place");
+    QTest::newRow("second name, folder takes no new file, a player: not overwritten")
+        << then(then(playersFile(), secondName), folderTakesNoFile) << true << player << plain
+        << five << plain << QByteArray("not stored: other names in place");
     QTest::newRow("sparse 100 GB: too large")
         << Layout(sparse100GB) << false << player << QByteArray() << QString() << QByteArray()
         << QByteArray("not stored: too large");
     QTest::newRow("folder name not valid UTF-8")
-        << Layout(nonUtf8Folder) << false << player << plain << five << inPlace << stored;
+        << Layout(nonUtf8Folder) << true << player << plain << five << rewritten << stored;
     QTest::newRow("link into a folder whose name is not valid UTF-8")
-        << Layout(linkIntoNonUtf8Folder) << false << player << plain << five << inPlace << stored;
+        << Layout(linkIntoNonUtf8Folder) << true << player << plain << five << rewritten << stored;
 }
 
 // Every row reads and rewrites in a process of its own, most as a player without privileges,
@@ -982,7 +1097,8 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
     } else if (regular) {
         QCOMPARE(readBytes(place.file), after);
         QCOMPARE(QFileInfo(place.file).permissions(), permissions);
-        QCOMPARE(accessOf(place.file), access);
+        QCOMPARE(accessLines(accessOf(place.file), QByteArray()),
+            accessLines(access, place.unseenAttribute));
         // A player cannot give a new file away; root and a rewrite in place keep the owner.
         if (runAs == RunAs::Caller || owner == playerId
             || QFileInfo(place.folder).permissions() != QFile::Permissions(0x7777)) {

@@ -34,6 +34,9 @@ QString gameFolder(const QTemporaryDir &root, const QByteArray &content, bool in
     const QString file = folder + QLatin1Char('/') + levelCodeFileName;
     if (!writeBytes(file, content) || !QFile::setPermissions(file, QFile::Permissions(0x6666)))
         return QString();
+    // The player's own file, which the player's new file can stand in for.
+    if (!inPlace && geteuid() == 0 && chown(QFile::encodeName(file).constData(), 65534, 65534) != 0)
+        return QString();
     if (inPlace && !QFile::setPermissions(folder, QFile::Permissions(0x7755)))
         return QString();
     return folder;
@@ -112,8 +115,8 @@ void TestReliability::interruptedRewrite()
     if (prlimit.isEmpty())
         QSKIP("prlimit (util-linux) is not installed");
 
-    // Overwritten, a file grows within its page, and a file of megabytes changes only its code,
-    // as only a change within one page is made.
+    // Overwritten, a file grows by a code of 1,000 bytes, and a file of megabytes changes only its
+    // code.
     const QByteArray code = grows ? QByteArray(inPlace ? 1000 : 4000, '7') : QByteArray("77");
     const int lines = real ? realLines : largeLines;
     const QByteArray before
@@ -148,10 +151,11 @@ void TestReliability::interruptedRewrite()
 
     const ToolRun next = runLevelCodeTool(folder, write, runAs);
     QVERIFY2(next.succeeded(), next.errors.constData());
-    if (inPlace)
-        QVERIFY(holdsAfterStore(readBytes(file), rewritten));
-    else
-        QCOMPARE(readBytes(file), rewritten);
+    // Overwritten, a real file of CRLF lines keeps its size: the blanks its line ends lose go
+    // before its last line end, where the change ends.
+    const qint64 lost = before.size() - rewritten.size();
+    QCOMPARE(readBytes(file),
+        inPlace && lost > 0 ? rewritten.chopped(1) + QByteArray(int(lost), ' ') + '\n' : rewritten);
     QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
 }
 
@@ -214,21 +218,27 @@ public:
 void TestReliability::killedAtRandom_data()
 {
     // Whether the folder takes no new file, so that the file is written in place (by a player,
-    // in root's folder); whether the file system is NTFS, which has no unnamed files; how many
-    // lines the file has; whether the codes have one length, so that the file keeps its size.
+    // in root's folder); whether the store is the player's, of the player's own file; whether
+    // the file system is NTFS, which has no unnamed files; how many lines the file has; whether
+    // the codes have one length, so that the file keeps its size.
     QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("player");
     QTest::addColumn<bool>("ntfs");
     QTest::addColumn<int>("lines");
     QTest::addColumn<bool>("sameLength");
 
-    QTest::newRow("replacing, real size") << false << false << realLines << false;
-    QTest::newRow("replacing, large") << false << false << largeLines << false;
-    QTest::newRow("in place, real size") << true << false << realLines << false;
-    // Over a page: overwritten only where the change lies in one page, which one write makes.
-    QTest::newRow("in place, 8 KiB, codes of one length") << true << false << 500 << true;
-    QTest::newRow("replacing, NTFS, real size") << false << true << realLines << false;
-    QTest::newRow("replacing, NTFS, large") << false << true << largeLines << false;
-    QTest::newRow("in place, NTFS, real size") << true << true << realLines << false;
+    QTest::newRow("replacing, real size") << false << false << false << realLines << false;
+    QTest::newRow("replacing, the player, real size")
+        << false << true << false << realLines << false;
+    QTest::newRow("replacing, large") << false << false << false << largeLines << false;
+    QTest::newRow("in place, real size") << true << true << false << realLines << false;
+    // Over a page, the change within one: one write of the system, which a kill makes whole.
+    QTest::newRow("in place, 8 KiB, codes of one length") << true << true << false << 500 << true;
+    QTest::newRow("replacing, NTFS, real size") << false << false << true << realLines << false;
+    QTest::newRow("replacing, the player, NTFS, real size")
+        << false << true << true << realLines << false;
+    QTest::newRow("replacing, NTFS, large") << false << false << true << largeLines << false;
+    QTest::newRow("in place, NTFS, real size") << true << true << true << realLines << false;
 }
 
 // The shipped program's store, killed at random moments again and again: each time the file is
@@ -238,11 +248,12 @@ void TestReliability::killedAtRandom_data()
 void TestReliability::killedAtRandom()
 {
     QFETCH(bool, inPlace);
+    QFETCH(bool, player);
     QFETCH(bool, ntfs);
     QFETCH(int, lines);
     QFETCH(bool, sameLength);
-    if ((inPlace || ntfs) && geteuid() != 0)
-        QSKIP("needs root, to mount a file system or to set up a folder the player may not change");
+    if ((player || ntfs) && geteuid() != 0)
+        QSKIP("needs root, to mount a file system or to set up files of another account");
 
     QTemporaryDir root;
     QVERIFY(QFile::setPermissions(root.path(), QFile::Permissions(0x7755)));
@@ -261,6 +272,8 @@ void TestReliability::killedAtRandom()
     QByteArray current = levelCodeFileWith(lines, "12");
     QVERIFY(writeBytes(file, current));
     QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6666)));
+    if (player && !inPlace)
+        QCOMPARE(chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
     QVERIFY(QFile::setPermissions(
         folder, inPlace ? QFile::Permissions(0x7755) : QFile::Permissions(0x7777)));
 
@@ -273,7 +286,7 @@ void TestReliability::killedAtRandom()
     const auto command = [&](const QString &code) {
         return programCommand(launcher, root.filePath(QStringLiteral("bin/x")),
             { QStringLiteral("--store-level-code"), folder, code },
-            inPlace ? RunAs::Unprivileged : RunAs::Caller, {}, &skipped, &error);
+            player ? RunAs::Unprivileged : RunAs::Caller, {}, &skipped, &error);
     };
     QVERIFY(QDir().mkdir(root.filePath(QStringLiteral("bin"))));
     const auto store = [&](const QString &code, int killAfterMicroseconds) {
@@ -306,16 +319,21 @@ void TestReliability::killedAtRandom()
     int stillOld = 0;
     QByteArray firstBroken;
     QStringList firstLeftOver;
-    // Written in place, the file keeps its size, but grows no larger than its largest content.
+    // Written in place, the file keeps its size, and grows no larger than its largest content:
+    // a shorter code is followed by blanks up to that size, on its own line.
     qint64 largest = current.size();
     for (int round = 0; round < rounds; ++round) {
         const QByteArray code = round % 2 ? QByteArray("1") : QByteArray(sameLength ? 1 : 300, '7');
-        const QByteArray made = levelCodeFileWith(lines, code);
+        const QByteArray stored = levelCodeFileWith(lines, code);
+        largest = qMax<qint64>(largest, stored.size());
+        const QByteArray made = inPlace
+            ? levelCodeFileWith(lines, code + QByteArray(int(largest - stored.size()), ' '))
+            : stored;
         store(QString::fromLatin1(code), random.bounded(int(storeMicroseconds * 5 / 4)));
         const QByteArray killed = readBytes(file);
         if (killed == current)
             ++stillOld;
-        else if (!holdsAfterStore(killed, made) && broken++ == 0)
+        else if (killed != made && broken++ == 0)
             firstBroken = killed.left(300);
 
         QCOMPARE(store(QString::fromLatin1(code), -1), 0);
@@ -323,12 +341,7 @@ void TestReliability::killedAtRandom()
         if (entries != QStringList { levelCodeFileName } && leftOver++ == 0)
             firstLeftOver = entries;
         current = readBytes(file);
-        QVERIFY2(holdsAfterStore(current, made), current.left(300).constData());
-        largest = qMax<qint64>(largest, made.size());
-        QVERIFY2(current.size() <= largest,
-            qPrintable(QStringLiteral("round %1: the file grew to %2 bytes")
-                           .arg(round)
-                           .arg(current.size())));
+        QVERIFY2(current == made, current.left(300).constData());
     }
     qInfo("%d of %d stores killed before they changed the file", stillOld, rounds);
     QVERIFY2(broken == 0,
@@ -368,33 +381,41 @@ void TestReliability::playersFilesKeepTheirBytes_data()
     QTest::addColumn<bool>("linked");
     // Whether the file is the player's and stays; else it is the launcher's leftover, and goes.
     QTest::addColumn<bool>("stays");
+    // What the store says. A file of the launcher's own name that another program has open is
+    // not taken away from it: the new file cannot have its name, and the wait for the other
+    // program ends the store.
+    QTest::addColumn<QByteArray>("said");
 
     const Hold nothing = Hold::Nothing;
+    const QByteArray stored("stored: none\n");
+    const QByteArray inUse("not stored: in use\n");
     for (const char *suffix : { ".bak", ".old", ".1", ".2", ".orig", ".save", "~", ".swp",
              ".zzzzzzz", ".9999999", ".vorrisk-launcher-new.bak", ".vorrisk-launcher" }) {
         QTest::addRow("%s", suffix)
-            << levelCodeFileName + QLatin1String(suffix) << nothing << false << true;
+            << levelCodeFileName + QLatin1String(suffix) << nothing << false << true << stored;
     }
     const QString own = levelCodeFileName + QLatin1String(".vorrisk-launcher-new");
-    QTest::newRow("open for reading, no lock")
-        << levelCodeFileName + QLatin1String(".bak") << Hold::OpenForReading << false << true;
+    QTest::newRow("open for reading, no lock") << levelCodeFileName + QLatin1String(".bak")
+                                               << Hold::OpenForReading << false << true << stored;
     QTest::newRow("open for appending, no lock")
-        << levelCodeFileName + QLatin1String(".log") << Hold::OpenForAppending << false << true;
+        << levelCodeFileName + QLatin1String(".log") << Hold::OpenForAppending << false << true
+        << stored;
     QTest::newRow("the launcher's name, open for reading")
-        << own << Hold::OpenForReading << false << true;
+        << own << Hold::OpenForReading << false << true << inUse;
     QTest::newRow("the launcher's name, open for appending")
-        << own << Hold::OpenForAppending << false << true;
-    QTest::newRow("the launcher's name, fcntl lock") << own << Hold::FcntlLock << false << true;
+        << own << Hold::OpenForAppending << false << true << inUse;
+    QTest::newRow("the launcher's name, fcntl lock")
+        << own << Hold::FcntlLock << false << true << inUse;
     QTest::newRow("the launcher's name, held by a running store")
-        << own << Hold::Flock << false << true;
+        << own << Hold::Flock << false << true << inUse;
     QTest::newRow("through a link: .bak beside its target")
-        << QStringLiteral("zelkor.cfg.bak") << nothing << true << true;
+        << QStringLiteral("zelkor.cfg.bak") << nothing << true << true << stored;
     QTest::newRow("through a link: .old beside its target")
-        << QStringLiteral("zelkor.cfg.old") << nothing << true << true;
+        << QStringLiteral("zelkor.cfg.old") << nothing << true << true << stored;
     // What a killed store left, and nobody holds: the next store takes its name.
-    QTest::newRow("the launcher's leftover goes") << own << nothing << false << false;
+    QTest::newRow("the launcher's leftover goes") << own << nothing << false << false << stored;
     QTest::newRow("through a link: the launcher's leftover beside its target goes")
-        << QStringLiteral("zelkor.cfg.vorrisk-launcher-new") << nothing << true << false;
+        << QStringLiteral("zelkor.cfg.vorrisk-launcher-new") << nothing << true << false << stored;
 }
 
 // A store changes the level-code file and nothing else: a file beside it is the player's,
@@ -405,6 +426,8 @@ void TestReliability::playersFilesKeepTheirBytes()
     QFETCH(Hold, hold);
     QFETCH(bool, linked);
     QFETCH(bool, stays);
+    QFETCH(QByteArray, said);
+    const QByteArray stored("stored: none\n");
 
     QTemporaryDir root;
     const QString folder = gameFolder(root, realSize, false);
@@ -457,8 +480,9 @@ void TestReliability::playersFilesKeepTheirBytes()
     RUN_TOOL(written, RunAs::Caller, folder, { QStringLiteral("write"), QStringLiteral("77") });
     holder.kill();
     holder.waitForFinished();
-    QCOMPARE(written.output, QByteArray("stored: none\n"));
-    QCOMPARE(readCodeInFile(folder).code, QStringLiteral("77"));
+    QCOMPARE(written.output, said);
+    QCOMPARE(
+        readCodeInFile(folder).code, said == stored ? QStringLiteral("77") : QStringLiteral("12"));
     if (stays) {
         QCOMPARE(readBytes(beside), mine);
     } else {
@@ -473,27 +497,25 @@ void TestReliability::fullDisk_data()
     QTest::addColumn<bool>("inPlace");
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("code");
-    // What the rewrite says. Overwritten, a change is made only within one page, which needs no
-    // more room on a disk of 4 KiB blocks: a change that needs more is not whole in place, and
-    // is refused before the disk is asked.
+    // What the rewrite says. Overwritten, the room a larger file needs is set aside before the
+    // first byte changes.
     QTest::addColumn<QByteArray>("said");
 
     const QByteArray real = levelCodeFileWith(realLines, "12");
     const QByteArray big = levelCodeFileWith(12000, "12");
     const QString longCode(maxCodeLength, QLatin1Char('7'));
     const QByteArray noRoom("not stored: no room\n");
-    const QByteArray notWhole("not stored: not whole in place\n");
     QTest::newRow("real size, new file") << false << real << QStringLiteral("77") << noRoom;
     QTest::newRow("real size, in place, growing")
-        << true << real << QStringLiteral("12") + QString(5000, QLatin1Char('7')) << notWhole;
+        << true << real << QStringLiteral("12") + QString(5000, QLatin1Char('7')) << noRoom;
     // A file of 4000 bytes has room for 96 more in its last 4 KiB block, one of 4096 none.
     QTest::newRow("in place, growth partly fits")
         << true << simplifiedFileOfSize(4000)
-        << QStringLiteral("12") + QString(200, QLatin1Char('7')) << notWhole;
+        << QStringLiteral("12") + QString(200, QLatin1Char('7')) << noRoom;
     QTest::newRow("in place, growth crosses a 4 KiB block")
-        << true << simplifiedFileOfSize(4096) << QStringLiteral("1234567") << notWhole;
+        << true << simplifiedFileOfSize(4096) << QStringLiteral("1234567") << noRoom;
     QTest::newRow("large, new file") << false << big << longCode << noRoom;
-    QTest::newRow("large, in place") << true << big << longCode << notWhole;
+    QTest::newRow("large, in place") << true << big << longCode << noRoom;
 }
 
 // A small file system that is full: the rewrite, which needs more room, stores nothing, says
@@ -557,14 +579,19 @@ void TestReliability::concurrentRewrites()
 {
     QFETCH(bool, inPlace);
 
-    // Overwritten, a change is made only within one page: a real file's size, and a code that
-    // keeps it in its first page.
+    // Overwritten, a real file's size; the long code makes the file larger than it was.
     const int lines = inPlace ? realLines : 20000;
     const QByteArray before = levelCodeFile(lines);
     const QString codes[]
         = { QString(inPlace ? 1000 : 3000, QLatin1Char('A')), QStringLiteral("B") };
-    const QByteArray results[] = { levelCodeFileWith(lines, codes[0].toLatin1()),
-        levelCodeFileWith(lines, codes[1].toLatin1()) };
+    const QByteArray longer = levelCodeFileWith(lines, codes[0].toLatin1());
+    const QByteArray shorter = levelCodeFileWith(lines, codes[1].toLatin1());
+    // Overwritten, the short code after the long one is followed by blanks up to the long one's
+    // size; the long one after the short one leaves it as replaced.
+    const QByteArray results[] = { longer,
+        inPlace
+            ? levelCodeFileWith(lines, "B" + QByteArray(int(longer.size() - shorter.size()), ' '))
+            : shorter };
     const RunAs runAs = inPlace ? RunAs::Unprivileged : RunAs::Caller;
 
     QTemporaryDir root;
@@ -592,8 +619,7 @@ void TestReliability::concurrentRewrites()
             QCOMPARE(writer.exitCode(), 0);
         }
         const QByteArray after = readBytes(file);
-        if (!holdsAfterStore(after, results[0]) && !holdsAfterStore(after, results[1])
-            && mixed++ == 0)
+        if (after != results[0] && after != results[1] && mixed++ == 0)
             firstMixed = after.left(200);
         QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
     }
@@ -620,13 +646,11 @@ void TestReliability::badInput_data()
     const QByteArray zeros(1000, '\0');
     QTest::newRow("zero bytes") << zeros << QString() << zeros;
 
-    // A player's store writes the file itself, and a change of more than one page is not made:
-    // the file is left as it was.
     const QByteArray longLine(1000 * 1000, 'x');
     QTest::newRow("1 MB single line")
-        << "zelkor 5\n" + longLine << QStringLiteral("5") << "zelkor 5\n" + longLine;
-    // No level code is that long: it reads as none.
-    QTest::newRow("1 MB code") << "zelkor " + longLine << QString() << "zelkor " + longLine;
+        << "zelkor 5\n" + longLine << QStringLiteral("5") << "zelkor 77\n" + longLine + '\n';
+    // No level code is that long: it reads as none, and a store replaces it.
+    QTest::newRow("1 MB code") << "zelkor " + longLine << QString() << QByteArray("zelkor 77\n");
     // No level-code file is that large: it reads as no code and is left alone.
     const QByteArray tooLarge = "zelkor 5\n" + QByteArray(2 * 1024 * 1024, 'x');
     QTest::newRow("2 MiB file") << tooLarge << QString() << tooLarge;
@@ -658,9 +682,9 @@ void TestReliability::badInput()
     RUN_TOOL(
         written, RunAs::Unprivileged, folder, { QStringLiteral("write"), QStringLiteral("77") });
 
-    // Written in place (a player's store), a small file keeps its size.
+    // The player's store of the player's file replaces it.
     const QByteArray rewritten = readBytes(file);
-    QVERIFY2(holdsAfterStore(rewritten, after), rewritten.left(200).constData());
+    QVERIFY2(rewritten == after, rewritten.left(200).constData());
     QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
 }
 

@@ -204,6 +204,33 @@ bool codeNotUtf8(Game *game)
     return writeBytes(game->file, before);
 }
 
+// The game in a folder of the player's, the file the player's too, holding content: as a
+// player's own installation (~/Games) or a copy of the game is.
+Setup playersGame(const QByteArray &content)
+{
+    return [content](Game *game) {
+        return writeBytes(game->file, content)
+            && (geteuid() != 0
+                || (chown(QFile::encodeName(game->folder).constData(), 65534, 65534) == 0
+                    && chown(QFile::encodeName(game->file).constData(), 65534, 65534) == 0));
+    };
+}
+
+// A level-code file of about kib KiB (lines of 18 bytes, or 17 simplified), with CRLF line ends
+// or indented lines, holding code in its middle; simplified, as a store writes it, where
+// simplified is true.
+QByteArray sizedFile(int kib, bool crlf, const QByteArray &code, bool simplified)
+{
+    const QByteArray lineEnd = crlf && !simplified ? "\r\n" : "\n";
+    const QByteArray indent = crlf || simplified ? "" : " ";
+    QByteArray before;
+    QByteArray after;
+    for (int line = 0; line < kib * 1024 / 18; ++line)
+        (line % 2 ? after : before)
+            += indent + "rem line " + QByteArray::number(100000 + line) + lineEnd;
+    return "[autoexec]" + lineEnd + before + indent + "zelkor " + code + lineEnd + after;
+}
+
 bool sizeLimit(Game *game)
 {
     game->wrapper = QStringList { QStringLiteral("prlimit"), QStringLiteral("--fsize=100"),
@@ -247,9 +274,6 @@ const Documented documentedStatuses[] = {
     { 15, StoreError::Other, "other", "The file could not be written." },
     { 16, StoreError::CannotHoldCode, "cannot hold code",
         "The file's text encoding cannot hold the level code as typed." },
-    { 17, StoreError::NotWholeInPlace, "not whole in place",
-        "The file can only be overwritten here, not replaced, and this change is too large to "
-        "overwrite safely." },
     { 18, StoreError::OtherNamesInPlace, "other names in place",
         "The file has other names too (hard links), and can only be overwritten here, not "
         "replaced: that would change every name." },
@@ -323,7 +347,8 @@ void TestStoreCommand::everyReasonHasItsOwnRow()
 // and a status of its own: a reason added without a documented status fails here.
 void TestStoreCommand::everyReasonIsDocumented()
 {
-    const QSet<int> documented { 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18 };
+    // 17 is given no more: a change that can only be overwritten is written at any size.
+    const QSet<int> documented { 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18 };
     for (int value = 0; value < int(StoreError::Count); ++value) {
         const auto reason = StoreError(value);
         // No failure, and the player's own close of the window, which nobody is told of.
@@ -348,24 +373,26 @@ void TestStoreCommand::store_data()
     QTest::addColumn<QByteArray>("after");
 
     const RunAs caller = RunAs::Caller;
-    const QStringList code77 { QStringLiteral("77") };
-    const QByteArray stored("[autoexec]\nzelkor 77\nexit\n");
-    const auto storedCode = [](const QString &code) {
-        return QByteArray("[autoexec]\nzelkor ") + code.toLocal8Bit() + "\nexit\n";
-    };
-    const Setup plain = withContent(before);
 #ifdef Q_OS_WIN
-    // Under Wine a file is only ever overwritten, and a change of more than one page is refused.
+    // Under Wine a file is only ever overwritten: it keeps its size, filled up with blanks
+    // before its last line end, where the change from CRLF line ends ends.
     const bool overwrittenOnly
         = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 #else
     const bool overwrittenOnly = false;
 #endif
-    const auto storedLong = [&](const QString &code) {
-        return code.size() > 4000 && overwrittenOnly ? QByteArray() : storedCode(code);
+    const auto storedAs = [&](const QByteArray &stored) {
+        const int lost = int(before.size() - stored.size());
+        return overwrittenOnly && lost > 0 ? stored.chopped(1) + QByteArray(lost, ' ') + '\n'
+                                           : stored;
     };
-    const auto statusLong
-        = [&](const QString &code) { return code.size() > 4000 && overwrittenOnly ? 17 : 0; };
+    const QStringList code77 { QStringLiteral("77") };
+    const QByteArray stored = overwrittenOnly ? QByteArray("[autoexec]\nzelkor 77\nexit      \n")
+                                              : QByteArray("[autoexec]\nzelkor 77\nexit\n");
+    const auto storedCode = [&](const QString &code) {
+        return storedAs(QByteArray("[autoexec]\nzelkor ") + code.toLocal8Bit() + "\nexit\n");
+    };
+    const Setup plain = withContent(before);
 
     // Codes reach the file whole, as the player typed them or a script passed them.
     const QStringList codes {
@@ -382,8 +409,7 @@ void TestStoreCommand::store_data()
     };
     for (const QString &code : codes) {
         QTest::addRow("code %s", qPrintable(code.left(24)))
-            << plain << caller << gameName << QStringList { code } << statusLong(code)
-            << storedLong(code);
+            << plain << caller << gameName << QStringList { code } << 0 << storedCode(code);
     }
     // A code is one word, by the entry's rule: the game reads the first word of its line, the
     // entry the last one.
@@ -471,6 +497,18 @@ void TestStoreCommand::store_data()
         << QByteArray();
 #else
     const RunAs player = RunAs::Unprivileged;
+    // The player's own file is replaced at any size, whatever its line ends, indents or code.
+    for (const int kib : { 5, 10, 40 }) {
+        for (const bool crlf : { true, false }) {
+            for (const char *code : { "1234567", "54321", "54" }) {
+                QTest::addRow("0: the player's %d KiB file, %s, code %s", kib,
+                    crlf ? "crlf" : "indented", code)
+                    << playersGame(sizedFile(kib, crlf, "12345", false)) << player << gameName
+                    << QStringList { QString::fromLatin1(code) } << 0
+                    << sizedFile(kib, crlf, code, true);
+            }
+        }
+    }
     // Held already: every level-code line is the one a store of the code writes.
     QTest::newRow("0: read-only for the player, the code is there") << Setup([](Game *game) {
         return writeBytes(game->file, "[autoexec]\r\nzelkor 5\r\nexit\r\n") && ownedByRoot(game);
@@ -526,8 +564,7 @@ void TestStoreCommand::store_data()
     // One limit on a code's length: a longer code is refused whole, not cut.
     QTest::newRow("0: a code as long as a code may be")
         << plain << caller << gameName << QStringList { QString(maxCodeLength, QLatin1Char('7')) }
-        << statusLong(QString(maxCodeLength, QLatin1Char('7')))
-        << storedLong(QString(maxCodeLength, QLatin1Char('7')));
+        << 0 << storedCode(QString(maxCodeLength, QLatin1Char('7')));
     QTest::newRow("1: a code one character longer")
         << plain << caller << gameName
         << QStringList { QString(maxCodeLength + 1, QLatin1Char('7')) } << 1 << QByteArray();
@@ -613,8 +650,7 @@ void TestStoreCommand::store()
     }
 #endif
     const QString result = game.result.isEmpty() ? game.file : game.result;
-    QVERIFY2(holdsAfterStore(contentOf(result), after.isNull() ? old : after),
-        contentOf(result).left(300).constData());
+    QCOMPARE(contentOf(result), after.isNull() ? old : after);
     // Nothing is made or left beside the file, and no file where there was none.
     QCOMPARE(folderEntries(game.folder), entries);
 }
