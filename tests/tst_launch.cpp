@@ -271,6 +271,8 @@ private slots:
     void namesAreShownAsText();
     void codeNotStored_data();
     void codeNotStored();
+    void playersOwnFileTakesTheCode_data();
+    void playersOwnFileTakesTheCode();
     void nothingStarts_data();
     void nothingStarts();
     void closeDuringTheLockWait();
@@ -767,6 +769,55 @@ void TestLaunch::codeNotStored()
     QStringList entriesAfter = folderEntries(installation.gameFolder);
     entriesAfter.removeOne(QFileInfo(installation.record()).fileName());
     QCOMPARE(entriesAfter, entriesBefore);
+}
+
+void TestLaunch::playersOwnFileTakesTheCode_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QByteArray>("after");
+
+    // About 10 KiB, indented and with CRLF line ends, as a Windows installer leaves the file.
+    QTest::newRow("10 KiB, a longer code")
+        << levelCodeFile(500) << QStringLiteral("NEW12345") << levelCodeFileWith(500, "NEW12345");
+    QTest::newRow("10 KiB, a code as long")
+        << levelCodeFile(500) << QStringLiteral("34") << levelCodeFileWith(500, "34");
+    QTest::newRow("10 KiB, a shorter code")
+        << levelCodeFile(500) << QStringLiteral("7") << levelCodeFileWith(500, "7");
+}
+
+// A player's store of the player's own file in the player's own game folder, at a real size:
+// no box, the file replaced with every line simplified, and the game started.
+void TestLaunch::playersOwnFileTakesTheCode()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, code);
+    QFETCH(QByteArray, after);
+
+    Game installation;
+    QVERIFY(installation.recordWithEmulator());
+    const QString file = installation.levelCodeFile();
+    QVERIFY(writeBytes(file, before));
+    if (geteuid() == 0) {
+        QCOMPARE(chown(QFile::encodeName(installation.gameFolder).constData(), 65534, 65534), 0);
+        QCOMPARE(chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+    }
+    QVERIFY(QFile::setPermissions(
+        QFileInfo(installation.settingsFile()).path(), QFile::Permissions(0x7777)));
+
+    Widget window;
+    QVERIFY(showWindow(&window));
+    QStringList seen;
+    {
+        AsPlayer player;
+        seen = clickLaunch(&window, code);
+    }
+    QCOMPARE(seen, QStringList());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(readBytes(file), after);
+    QTRY_COMPARE(installation.startedAs(),
+        expectedStart(installation.folder + QLatin1String("/dosbox"), installation.gameFolder));
+    QCOMPARE(UsedCodes::read(), QStringList { code });
 }
 
 void TestLaunch::nothingStarts_data()
