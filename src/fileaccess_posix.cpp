@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 #ifdef Q_OS_LINUX
@@ -480,8 +481,18 @@ StoreError reserveSpace(QFileDevice *file, qint64 size)
     do
         result = fallocate(file->handle(), FALLOC_FL_KEEP_SIZE, 0, off_t(size));
     while (result != 0 && errno == EINTR);
-    if (result != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+    if (result == 0)
+        return StoreError::None;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
         return lastSystemError();
+    // A file system that sets no room aside (NTFS through FUSE, some network ones): more than
+    // the file holds already must be free.
+    struct stat status;
+    struct statvfs disk;
+    if (fstat(file->handle(), &status) == 0 && fstatvfs(file->handle(), &disk) == 0
+        && qint64(disk.f_bavail) * qint64(disk.f_frsize) < size - qint64(status.st_blocks) * 512) {
+        return StoreError::NoRoom;
+    }
 #else
     Q_UNUSED(file)
 #endif

@@ -364,12 +364,28 @@ StoreError writeSomeAt(
     return wrote ? StoreError::None : lastSystemError();
 }
 
+// Wine sets no room aside on Linux and says it did, so that the disk's free room is asked first,
+// which every system tells: more than the file holds already must be free.
 StoreError reserveSpace(QFileDevice *file, qint64 size)
 {
+    const HANDLE handle = nativeHandle(*file);
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)
+        || size <= standard.AllocationSize.QuadPart) {
+        return StoreError::None;
+    }
+    const QString path = finalPath(handle);
+    QString folder = folderOf(path);
+    if (!folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('\\');
+    ULARGE_INTEGER free {};
+    if (!path.isEmpty() && GetDiskFreeSpaceExW(wide(folder), &free, nullptr, nullptr)
+        && free.QuadPart < ULONGLONG(size - standard.AllocationSize.QuadPart)) {
+        return StoreError::NoRoom;
+    }
     FILE_ALLOCATION_INFO allocation {};
     allocation.AllocationSize.QuadPart = size;
-    if (!SetFileInformationByHandle(
-            nativeHandle(*file), FileAllocationInfo, &allocation, sizeof allocation)
+    if (!SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation)
         && GetLastError() == ERROR_DISK_FULL) {
         return StoreError::NoRoom;
     }

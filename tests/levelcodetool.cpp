@@ -1,6 +1,8 @@
 // Reads or rewrites the level-code file in the current directory from the command line, so that
 // tests can do it as another user, under resource limits, in a process that is killed, or under
-// Wine; and holds the file locked, or leased, as another program might.
+// Wine; replaces it by a new file whatever the system would choose; and holds the file locked,
+// or leased, as another program might.
+#include "filerewrite.h"
 #include "levelcodefile.h"
 #include "storereasons.h"
 
@@ -114,6 +116,57 @@ int accessList(const QString &sddl)
 }
 #endif
 
+// Puts the file's lines, each simplified and the level-code line holding code, in its place by
+// a new file, whatever the system would choose: the replacing step itself, for a system that
+// chooses to write in place (Wine). ASCII files only.
+int replaceWith(const QString &code)
+{
+    FileRewrite file(maxLevelCodeFileSize, LinkRule::FollowSafeLinks);
+    StoreError error = file.open(levelCodeFileName);
+    if (error == StoreError::None) {
+        const QByteArray content = withCode(QString::fromLatin1(file.content()), code).toLatin1();
+        error = file.replaceContent(content, { " ", "\n" }, WriteWay::Replace);
+    }
+    QTextStream(stdout) << "replaced: " << storeReason(error).name << '\n';
+    return 0;
+}
+
+#ifdef Q_OS_WIN
+// Prints the file's creation time (in 100 ns since 1601), after setting it to time where given.
+int creationTime(const QString &time)
+{
+    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(levelCodeFileName.utf16()),
+        GENERIC_READ | FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return 1;
+    FILE_BASIC_INFO basic {};
+    if (!time.isEmpty()) {
+        basic.CreationTime.QuadPart = time.toLongLong();
+        if (!SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) {
+            CloseHandle(handle);
+            return 1;
+        }
+    }
+    const bool read = GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic);
+    CloseHandle(handle);
+    if (!read)
+        return 1;
+    QTextStream(stdout) << basic.CreationTime.QuadPart << '\n';
+    return 0;
+}
+
+// Gives the file another name, as a backup made with a hard link.
+int hardLink(const QString &name)
+{
+    return CreateHardLinkW(reinterpret_cast<const wchar_t *>(name.utf16()),
+               reinterpret_cast<const wchar_t *>(levelCodeFileName.utf16()), nullptr)
+        ? 0
+        : 1;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -130,6 +183,8 @@ int main(int argc, char *argv[])
                             << '\n';
         return 0;
     }
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("replace"))
+        return replaceWith(arguments.at(2));
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("lock"))
         return holdLock(arguments.at(2).toInt());
 #ifdef Q_OS_LINUX
@@ -139,9 +194,15 @@ int main(int argc, char *argv[])
 #ifdef Q_OS_WIN
     if (arguments.size() >= 2 && arguments.size() <= 3 && arguments.at(1) == QLatin1String("acl"))
         return accessList(arguments.value(2));
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("hardlink"))
+        return hardLink(arguments.at(2));
+    if (arguments.size() >= 2 && arguments.size() <= 3
+        && arguments.at(1) == QLatin1String("created")) {
+        return creationTime(arguments.value(2));
+    }
 #endif
     QTextStream(stderr)
-        << "usage: levelcodetool read | write CODE | lock SECONDS | lease SECONDS (Linux) | acl "
-           "[SDDL] (Windows)\n";
+        << "usage: levelcodetool read | write CODE | replace CODE | lock SECONDS | lease SECONDS "
+           "(Linux) | acl [SDDL] | hardlink NAME | created [TIME] (Windows)\n";
     return 2;
 }

@@ -57,6 +57,7 @@ private slots:
     void playersFilesKeepTheirBytes();
     void fullDisk_data();
     void fullDisk();
+    void nearlyFullNtfs();
     void concurrentRewrites_data();
     void concurrentRewrites();
     void badInput_data();
@@ -563,6 +564,45 @@ void TestReliability::fullDisk()
     QCOMPARE(readBytes(output), before);
     QCOMPARE(QString::fromUtf8(readBytes(entries)).split(QLatin1Char('\n')),
         QStringList({ levelCodeFileName, QStringLiteral("filler"), QString() }));
+}
+
+// NTFS through FUSE sets no room aside, and writes what fits of a larger write: a file written
+// in place that would grow past the room left is refused before any byte changes, rather than
+// written in part.
+void TestReliability::nearlyFullNtfs()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root, to mount a file system");
+    QTemporaryDir root;
+    QVERIFY(QFile::setPermissions(root.path(), QFile::Permissions(0x7755)));
+    NtfsImage image(root.path());
+    if (!image.mounted)
+        QSKIP(qPrintable(image.why));
+    QVERIFY(QFile::setPermissions(image.mountPoint, QFile::Permissions(0x7755)));
+    // Only root may add files to the game's folder: the player's store writes in place.
+    const QString folder = image.mountPoint + QLatin1String("/game");
+    QVERIFY(QDir().mkdir(folder));
+    const QString file = folder + QLatin1Char('/') + levelCodeFileName;
+    const QByteArray before = levelCodeFileWith(realLines, "12");
+    QVERIFY(writeBytes(file, before));
+    QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6666)));
+    // The tool's copy beside the folder is made before the disk fills up.
+    RUN_TOOL(read, RunAs::Unprivileged, folder, { QStringLiteral("read") });
+    QCOMPARE(read.output, QByteArray("12\n"));
+
+    // Full, but for 8 KiB: less than the code needs, more than one write could be refused.
+    QFile filler(image.mountPoint + QLatin1String("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(64 * 1024, '\0');
+    while (filler.write(block) == block.size()) { }
+    filler.close();
+    QVERIFY(filler.resize(filler.size() - 8192));
+
+    RUN_TOOL(written, RunAs::Unprivileged, folder,
+        { QStringLiteral("write"), QString(40000, QLatin1Char('7')) });
+    QCOMPARE(written.output, QByteArray("not stored: no room\n"));
+    QCOMPARE(readBytes(file), before);
+    QCOMPARE(folderEntries(folder), QStringList { levelCodeFileName });
 }
 
 void TestReliability::concurrentRewrites_data()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The level-code file's rewrite on Windows, under Wine: Wine keeps each file's Unix mode, which
 # a new file would not get, so the file is written in place and keeps it; two rewrites at once
-# take turns on the file's lock, so that the file always ends up as one of them wrote it.
+# take turns on the file's lock, so that the file always ends up as one of them wrote it. The
+# Windows way of replacing the file, which a player whose game is in C:\Games takes, is called
+# on its own (levelcodetool replace).
 #
 # usage: rewrite.sh LEVELCODETOOL.exe
 set -euo pipefail
@@ -35,14 +37,23 @@ rm -f "$file.bak"
 chmod 644 "$file"
 pass "modes 600, 644, 664 and 755 kept, the .bak kept"
 
-echo "a leftover of the launcher's own name that nobody holds goes; the player's names stay"
+echo "written in place, no new file is made: a leftover of the launcher's name stays"
+printf '[autoexec]\r\nzelkor 12\r\n' >"$file"
+printf 'left\n' >"$file.vorrisk-launcher-new"
+result=$(cd "$work" && wine "$tool" write 77 | tr -d '\r')
+[ "$result" = "stored: none" ] || fail "the rewrite says: $result"
+[ "$(cat "$file.vorrisk-launcher-new")" = left ] || fail "the leftover was touched"
+rm -f "$file.vorrisk-launcher-new"
+pass "nothing made, nothing removed"
+
+echo "replacing: a leftover of the launcher's own name that nobody holds goes; the player's names stay"
 # What a launcher that ended with the system (a power cut) left: the delete mark covers a kill.
 printf '[autoexec]\r\nzelkor 12\r\n' >"$file"
 for name in vorrisk-launcher-new bak 1 old zzzzzzz vorrisk-launcher-new.bak; do
     printf 'left\n' >"$file.$name"
 done
-result=$(cd "$work" && wine "$tool" write 77 | tr -d '\r')
-[ "$result" = "stored: none" ] || fail "the rewrite says: $result"
+result=$(cd "$work" && wine "$tool" replace 77 | tr -d '\r')
+[ "$result" = "replaced: none" ] || fail "the replacement says: $result"
 names=$(ls -A "$work" | tr '\n' ' ')
 [ "$names" = "dosbox_zelkor_vorrisk.conf dosbox_zelkor_vorrisk.conf.1 dosbox_zelkor_vorrisk.conf.bak dosbox_zelkor_vorrisk.conf.old dosbox_zelkor_vorrisk.conf.vorrisk-launcher-new.bak dosbox_zelkor_vorrisk.conf.zzzzzzz " ] \
     || fail "the folder holds: $names"
@@ -51,6 +62,51 @@ for name in bak 1 old zzzzzzz vorrisk-launcher-new.bak; do
     rm -f "$file.$name"
 done
 pass "the leftover gone, the player's files kept"
+
+echo "replacing: the new file takes the old one's place in one step, with its access list and attributes"
+printf '[autoexec]\r\n  zelkor   12\r\nexit\r\n' >"$file"
+# A new file has the archive attribute already; the hidden one it must be given.
+(cd "$work" && wine attrib +h dosbox_zelkor_vorrisk.conf >/dev/null)
+access=$(cd "$work" && wine "$tool" acl 'D:P(A;;FA;;;SY)(A;;FA;;;WD)' | tr -d '\r')
+[ -n "$access" ] || fail "the access list could not be set"
+(cd "$work" && wine "$tool" hardlink dosbox_zelkor_vorrisk.conf.bak) || fail "no hard link"
+before=$(stat -c %i "$file")
+result=$(cd "$work" && wine "$tool" replace 77 | tr -d '\r')
+[ "$result" = "replaced: none" ] || fail "the replacement says: $result"
+# A new file, complete: the simplified lines, not filled up to the old size.
+[ "$(stat -c %i "$file")" != "$before" ] || fail "the file was written in place"
+cmp -s "$file" <(printf '[autoexec]\nzelkor 77\nexit\n') || fail "the file holds: $(od -c "$file")"
+[ "$(cd "$work" && wine "$tool" acl | tr -d '\r')" = "$access" ] \
+    || fail "the access list became: $(cd "$work" && wine "$tool" acl)"
+(cd "$work" && wine attrib dosbox_zelkor_vorrisk.conf) | grep -q '^A *H ' \
+    || fail "attributes after the replacement: $(cd "$work" && wine attrib dosbox_zelkor_vorrisk.conf)"
+# The other name is the old file, with its bytes: a backup made with a hard link stays one.
+cmp -s "$file.bak" <(printf '[autoexec]\r\n  zelkor   12\r\nexit\r\n') \
+    || fail "the hard link's .bak holds: $(od -c "$file.bak")"
+[ "$(stat -c %i "$file.bak")" = "$before" ] || fail "the .bak is another file"
+[ "$(ls -A "$work" | tr '\n' ' ')" = "dosbox_zelkor_vorrisk.conf dosbox_zelkor_vorrisk.conf.bak " ] \
+    || fail "the folder holds: $(ls -A "$work")"
+(cd "$work" && wine attrib -h dosbox_zelkor_vorrisk.conf >/dev/null)
+rm -f "$file.bak"
+# Wine keeps no creation time of its own on Linux (the one it reports is the inode's, which no
+# call sets), so that the creation time the new file is given cannot be shown here.
+pass "replaced in one step: access list, hidden and archive kept, the .bak keeps its bytes"
+
+echo "replacing: a lock another program holds for a moment is waited for"
+printf '[autoexec]\r\nzelkor 12\r\n' >"$file"
+(cd "$work" && wine "$tool" lock 2 >"$work/lock.out") &
+holder=$!
+for _ in $(seq 200); do
+    grep -q locked "$work/lock.out" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q locked "$work/lock.out" || fail "the holder did not take the lock"
+result=$(cd "$work" && wine "$tool" replace 77 | tr -d '\r')
+[ "$result" = "replaced: none" ] || fail "the replacement says: $result"
+wait "$holder"
+cmp -s "$file" <(printf '[autoexec]\nzelkor 77\n') || fail "the file holds: $(od -c "$file")"
+rm -f "$work/lock.out"
+pass "replaced once the lock was let go"
 
 echo "the file keeps its hidden attribute and access list"
 # Wine keeps no streams beside a file's data (a name with a colon is a file of its own), so a
@@ -112,8 +168,7 @@ rm -f "$work/real" "$work/dosbox_zelkor_vorrisk.conf.bak" "$work/notes.txt"
 pass "killed stores: the file whole, nothing beside it"
 
 echo "two rewrites at once take turns"
-# A real-size file, which the code keeps within one page: under Wine the file is overwritten,
-# and only within one page.
+# A real-size file: under Wine the file is overwritten.
 for i in $(seq 120); do printf '  cycles%d  =  max\r\n' "$i"; done >"$work/before"
 printf '  zelkor   12\r\n' >>"$work/before"
 long=$(head -c 1000 /dev/zero | tr '\0' A)
@@ -179,15 +234,15 @@ result=$(cd "$work" && wine "$tool" read | tr -d '\r')
 wait "$holder"
 pass "read after the lock"
 
-echo "a full drive: a change of two pages is refused before the drive is asked"
+echo "a full drive: a change of two pages is refused before any byte changes"
 if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
     # Wine's server must see the small file system too: it runs in the same mount namespace.
     wineserver -k 2>/dev/null || true
     wineserver -w
     mkdir "$work/full"
     printf '[autoexec]\r\n  zelkor   12\r\nexit\r\n' >"$work/full-before"
-    # A code of two pages, which would need room: under Wine the file is only overwritten, and
-    # only within one page, which needs none, so the change is refused first.
+    # A code of two pages, which needs room: under Wine the file is overwritten, and the room is
+    # asked for before the first byte changes.
     unshare -m --propagation private sh "$here/../full-disk.sh" "$work/full" 777 \
         "$work/full-before" "$work/full-after" "$work/full-entries" \
         sh -c 'wine "$1" read >/dev/null; started=$(date +%s%N); wine "$1" write "$4" >"$2";
@@ -195,7 +250,7 @@ if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
             exit $status' sh "$tool" "$work/full-result" "$work/full-milliseconds" \
         "$(head -c 8192 /dev/zero | tr '\0' 7)" \
         || fail "the full-drive run failed"
-    [ "$(tr -d '\r' <"$work/full-result")" = "not stored: not whole in place" ] \
+    [ "$(tr -d '\r' <"$work/full-result")" = "not stored: no room" ] \
         || fail "the rewrite says: $(cat "$work/full-result")"
     # The rewrite gives up at once: it does not wait for a lock of its own (5 s).
     [ "$(cat "$work/full-milliseconds")" -lt 3000 ] \
