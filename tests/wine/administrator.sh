@@ -236,17 +236,16 @@ launcher_command=(unshare -m --propagation private sh "$here/../full-disk.sh" "$
     "$work/full-before" "$work/full-after" "$work/full-entries" "${limited[@]}"
     'C:\Program Files (x86)\DOSBox-0.74\'"$launcher_name")
 start_launcher "$game_dir"
-# Under Wine the player's store overwrites the file, and only within one page: a code of two pages
-# is refused before the disk is asked, and an administrator's store would be refused alike.
+# Under Wine the player's store overwrites the file: the room a code of two pages needs is asked
+# for before any byte changes, and an administrator's store would find the disk as full.
 enter_code paste "$(head -c 5000 /dev/zero | tr '\0' 7)"
 click_launch_game
-expect_box "$box_title" Escape "${could_not[@]}" \
-    'The file can only be overwritten here, not replaced, and this change is too large to overwrite safely.' \
+expect_box "$box_title" Escape "${could_not[@]}" 'The disk is full.' \
     'Launch Anyway   Cancel' '!Save as Administrator'
 close_launcher
 launcher_command=("${saved_command[@]}")
 [ "$(cat "$work/full-after")" = 'zelkor 11' ] || fail "the file on the full disk changed"
-pass "a change of two pages on a full disk: not overwritten, no Save as Administrator"
+pass "a change of two pages on a full disk: nothing written, no Save as Administrator"
 
 echo "the store mode takes only the file itself, not a link in its place"
 # A Unix link shows to Windows programs as the file it leads to; where the file opened really
