@@ -91,6 +91,9 @@ Widget::Widget(QWidget *parent)
     connect(&codeEdit, &QWidget::customContextMenuRequested, this, &Widget::showEntryMenu);
     codeLabel.setBuddy(&codeEdit);
     launchButton.setText(tr("Launch Game"));
+    // Return presses the button that has the keyboard, as on Windows; the window has no default
+    // button, so Return in the entry still does nothing.
+    launchButton.setAutoDefault(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(&codeLabel);
@@ -231,9 +234,16 @@ void Widget::saveCodeToFile()
         UsedCodes::remember(codeEdit.text());
     if (step.next == LaunchFlow::Step::Next::Tell)
         tell(step.title, step.text);
-    // Every click that does not end in the player's Cancel ends with the window closed.
-    if (step.next != LaunchFlow::Step::Next::Stop)
+    // Every click that does not end in the player's Cancel ends with the window closed. Where
+    // it stays open, the entry has the keyboard again, its code selected as at the start, so
+    // that what the player types next replaces it: the keyboard the window had went while it
+    // took no input.
+    if (step.next != LaunchFlow::Step::Next::Stop) {
         close();
+        return;
+    }
+    codeEdit.setFocus(Qt::OtherFocusReason);
+    codeEdit.selectAll();
 }
 
 // The placeholder is all that tells the player why the entry is empty: the entry is made wide

@@ -761,7 +761,13 @@ void TestLaunch::codeNotStored()
         QTRY_VERIFY(QFileInfo::exists(installation.record()));
     } else {
         QVERIFY(window.isVisible());
-        QCOMPARE(window.findChild<QLineEdit *>()->text(), code);
+        auto *edit = window.findChild<QLineEdit *>();
+        QCOMPARE(edit->text(), code);
+        // The keyboard is back in the entry, its code selected: what is typed next replaces it.
+        // (Off screen no window is made active again once the box goes; tests/e2e/launch.sh
+        // types into it.)
+        QCOMPARE(window.focusWidget(), edit);
+        QCOMPARE(edit->selectedText(), code);
         QTest::qWait(300);
         QCOMPARE(installation.startedAs(), QStringList());
     }

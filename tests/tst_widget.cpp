@@ -30,6 +30,8 @@ private slots:
     void entryHoldsCodeFromFile();
     void typingReplacesTheStoredCode();
     void returnInEntryStartsNothing();
+    void keysOnTheButton_data();
+    void keysOnTheButton();
     void codeIsOneWord_data();
     void codeIsOneWord();
     void longerCodeIsRefusedWhole_data();
@@ -178,6 +180,44 @@ void TestWidget::returnInEntryStartsNothing()
     QVERIFY(window.isVisible());
     QCOMPARE(watcher.boxes, QStringList());
     QCOMPARE(readBytes(levelCodeFileName), QByteArray("  zelkor 12\n"));
+}
+
+void TestWidget::keysOnTheButton_data()
+{
+    QTest::addColumn<int>("key");
+
+    // As on Windows, the button that has the keyboard takes Return and Enter as it takes Space.
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+// A key on "Launch Game" starts what a click starts: here, with no installation recorded, the
+// code is stored and the player told that the game is not installed.
+void TestWidget::keysOnTheButton()
+{
+    QFETCH(int, key);
+
+    WorkingDirectory dir;
+    QVERIFY(writeBytes(levelCodeFileName, "  zelkor 12\n"));
+    Widget window;
+    QVERIFY(showWindow(&window));
+    auto *edit = window.findChild<QLineEdit *>();
+    auto *button = window.findChild<QPushButton *>();
+    QVERIFY(edit && button);
+    QVERIFY(!button->isDefault());
+
+    ModalBoxWatcher watcher;
+    edit->setText(QStringLiteral("77"));
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key(key));
+    QTRY_VERIFY(!window.isVisible());
+
+    QCOMPARE(watcher.boxes,
+        QStringList { QStringLiteral("Error1 | Vantrel installation not found. | warning icon | OK "
+                                     "(default) | no parent") });
+    QCOMPARE(readBytes(levelCodeFileName), QByteArray("zelkor 77\n"));
+    QVERIFY(!button->isDefault());
 }
 
 void TestWidget::codeIsOneWord_data()
