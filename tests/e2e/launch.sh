@@ -76,6 +76,10 @@ sleep 0.5
 kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended after Esc"
 [ "$(sha256sum <"$work/game/dosbox_zelkor_vorrisk.conf")" = "$before" ] \
     || fail "the level-code file changed"
+# The keyboard is back in the entry, its code selected: what the player types replaces it.
+xdotool type --delay 20 NEW11
+[ "$(clipboard_of "$window" ctrl+a ctrl+c)" = NEW11 ] \
+    || fail "the keys typed after Cancel did not reach the entry: $(clipboard_of "$window" ctrl+a ctrl+c)"
 python3 "$here/close-window.py" "$window"
 wait_for_launcher
 [ "$status" = 0 ] || fail "exit status $status under a file-size limit"
@@ -177,6 +181,20 @@ python3 "$here/close-window.py" "$window"
 wait_for_launcher
 grep -q '^UsedCodes=NEW42, NEW8$' "$work/config/Pellucor/VorriskLauncher.conf" \
     || fail "the list holds: $(cat "$work/config/Pellucor/VorriskLauncher.conf")"
+pass
+
+echo "Tab to Launch Game and Return: the code is stored and the emulator started"
+rm -f "$work/record"
+start_launcher "$work/game" "${environment[@]}"
+focus_window "$window"
+xdotool type --delay 20 TAB7
+# The list of codes used before that the typing may offer goes first.
+xdotool key --clearmodifiers Escape Tab Return
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status after Return on Launch Game"
+[ "$(cat "$work/game/dosbox_zelkor_vorrisk.conf")" = "$(printf '[autoexec]\nzelkor TAB7\nexit')" ] \
+    || fail "level-code file holds: $(cat "$work/game/dosbox_zelkor_vorrisk.conf")"
+wait_for_file "$work/record" 10 || fail "the emulator was not started"
 pass
 
 report_passed
