@@ -10,11 +10,9 @@ bool keeps(const QString &code)
     return !code.isEmpty() && code.size() <= UsedCodes::maxLength && isLevelCode(code);
 }
 
-} // namespace
-
-QStringList UsedCodes::read()
+// The codes in the value as the settings hold it, as they are kept.
+QStringList codesIn(const QVariant &value)
 {
-    const QVariant value = readUsedCodesSetting();
     // QSettings gives a list of one as a text.
     QStringList stored;
     if (value.userType() == QMetaType::QStringList)
@@ -23,7 +21,7 @@ QStringList UsedCodes::read()
         stored = QStringList { value.toString() };
     QStringList codes;
     for (const QString &code : qAsConst(stored)) {
-        if (codes.size() == maxCount)
+        if (codes.size() == UsedCodes::maxCount)
             break;
         if (keeps(code) && !codes.contains(code))
             codes << code;
@@ -31,17 +29,26 @@ QStringList UsedCodes::read()
     return codes;
 }
 
+} // namespace
+
+QStringList UsedCodes::read()
+{
+    return codesIn(readUsedCodesSetting());
+}
+
 void UsedCodes::remember(const QString &code)
 {
     if (!keeps(code))
         return;
-    QStringList codes = read();
-    codes.removeAll(code);
-    codes.prepend(code);
-    writeUsedCodesSetting(codes.mid(0, maxCount));
+    changeUsedCodesSetting([&code](const QVariant &stored) {
+        QStringList codes = codesIn(stored);
+        codes.removeAll(code);
+        codes.prepend(code);
+        return codes.mid(0, maxCount);
+    });
 }
 
 void UsedCodes::forget()
 {
-    writeUsedCodesSetting(QStringList());
+    changeUsedCodesSetting([](const QVariant &) { return QStringList(); });
 }

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 // The codes that reached the game's file from the window, most recent first: the one thing the
 // launcher keeps of its own. They are the player's, kept in the player's settings, never in the
 // installation's: on Windows under HKEY_CURRENT_USER\Software\Pellucor\VorriskLauncher, elsewhere
@@ -24,9 +26,13 @@ public:
 };
 
 // Each system's own part (usedcodes_posix.cpp, usedcodes_win.cpp), under the name "UsedCodes":
-// the value as the player's settings hold it (invalid where there is none, or it cannot be read
-// without waiting), and its replacement (an empty list removes it).
+// the value as the player's settings hold it (invalid where there is none, where it cannot be
+// read without waiting, or where something other than the list stands in its place); and a
+// change of it, made under a lock that every launcher takes for it, so that two launchers take
+// turns: change is given the value as it is once the lock is held, and gives the list to write
+// (an empty list removes it). Where the lock cannot be had within a second, or something other
+// than the list stands in its place, nothing is written.
 QVariant readUsedCodesSetting();
-void writeUsedCodesSetting(const QStringList &codes);
+void changeUsedCodesSetting(const std::function<QStringList(const QVariant &stored)> &change);
 
 #endif // USEDCODES_H

@@ -1,10 +1,12 @@
 // Reads or rewrites the level-code file in the current directory from the command line, so that
 // tests can do it as another user, under resource limits, in a process that is killed, or under
-// Wine; replaces it by a new file whatever the system would choose; and holds the file locked,
-// or leased, as another program might.
+// Wine; replaces it by a new file whatever the system would choose; adds a code to the codes
+// used before, as a launcher does; and holds the file locked, or leased, as another program
+// might.
 #include "filerewrite.h"
 #include "levelcodefile.h"
 #include "storereasons.h"
+#include "usedcodes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -183,6 +185,10 @@ int main(int argc, char *argv[])
                             << '\n';
         return 0;
     }
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("remember")) {
+        UsedCodes::remember(arguments.at(2));
+        return 0;
+    }
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("replace"))
         return replaceWith(arguments.at(2));
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("lock"))
@@ -202,7 +208,8 @@ int main(int argc, char *argv[])
     }
 #endif
     QTextStream(stderr)
-        << "usage: levelcodetool read | write CODE | replace CODE | lock SECONDS | lease SECONDS "
+        << "usage: levelcodetool read | write CODE | replace CODE | remember CODE | lock SECONDS | "
+           "lease SECONDS "
            "(Linux) | acl [SDDL] | hardlink NAME | created [TIME] (Windows)\n";
     return 2;
 }

@@ -16,8 +16,16 @@ enum class Before
     Garbage,
     Fifo,
     Folder,
-    ListWithNonCodes
+    ListWithNonCodes,
+    LockFifo,
+    LockFolder,
+    LinkToGameConfig,
+    LinkedList
 };
+
+const QByteArray garbage("\x00\xFF[[[=\n\x01UsedCodes\x7F", 18);
+// A game's configuration file, as a link in the list's place may lead to one.
+const QByteArray gameConfig("# Zelkor\r\n[autoexec]\r\nmount c .\r\nc:\r\n");
 
 } // namespace
 
@@ -31,6 +39,8 @@ private slots:
     void initTestCase();
     void keep_data();
     void keep();
+    void twoLaunchersKeepBothCodes();
+    void fifoSwappedInWhileWritten();
 
 private:
     QTemporaryDir config;
@@ -41,6 +51,11 @@ private:
     QString installationFile() const
     {
         return config.filePath(QStringLiteral("Pellucor/TORVANIQ.conf"));
+    }
+    QString gameFile() const { return config.filePath(QStringLiteral("game/dosbox_zelkor.conf")); }
+    QString linkedList() const
+    {
+        return config.filePath(QStringLiteral("elsewhere/VorriskLauncher.conf"));
     }
 };
 
@@ -86,9 +101,9 @@ void TestUsedCodes::keep_data()
     QTest::newRow("Forget Used Codes empties the list")
         << Before::Nothing << QStringList { QStringLiteral("1"), QStringLiteral("2") } << true
         << none;
-    QTest::newRow("garbage reads as empty, and gives way to the list")
-        << Before::Garbage << QStringList { QStringLiteral("7") } << false
-        << QStringList { QStringLiteral("7") };
+    // What is not the list is not the launcher's: it stays byte for byte.
+    QTest::newRow("garbage reads as empty, and takes nothing")
+        << Before::Garbage << QStringList { QStringLiteral("7") } << false << none;
     QTest::newRow("garbage alone reads as empty") << Before::Garbage << none << false << none;
     // Nothing waits on a FIFO, and it is left as it is.
     QTest::newRow("a FIFO reads as empty, and takes nothing")
@@ -98,6 +113,17 @@ void TestUsedCodes::keep_data()
     QTest::newRow("what is no code in a list is passed over")
         << Before::ListWithNonCodes << none << false
         << QStringList { QStringLiteral("good"), QStringLiteral("also") };
+    // Nothing waits on what stands where the lock belongs, and the list is not written.
+    QTest::newRow("a FIFO as the lock: the list takes nothing")
+        << Before::LockFifo << QStringList { QStringLiteral("7") } << false << none;
+    QTest::newRow("a folder as the lock: the list takes nothing")
+        << Before::LockFolder << QStringList { QStringLiteral("7") } << false << none;
+    QTest::newRow("a link to a game's configuration: read as empty, left as it is")
+        << Before::LinkToGameConfig << QStringList { QStringLiteral("5555") } << false << none;
+    // A settings folder kept elsewhere and linked in: the list it leads to takes the code.
+    QTest::newRow("a link to a list: the list takes the code")
+        << Before::LinkedList << QStringList { QStringLiteral("2") } << false
+        << QStringList { QStringLiteral("2"), QStringLiteral("1") };
 }
 
 void TestUsedCodes::keep()
@@ -107,8 +133,12 @@ void TestUsedCodes::keep()
     QFETCH(bool, forget);
     QFETCH(QStringList, offered);
 
-    QDir(config.filePath(QStringLiteral("Pellucor"))).removeRecursively();
+    for (const QString &folder :
+        { QStringLiteral("Pellucor"), QStringLiteral("game"), QStringLiteral("elsewhere") }) {
+        QDir(config.filePath(folder)).removeRecursively();
+    }
     QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("Pellucor"))));
+    QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("game"))));
     const QByteArray installation(
         "[General]\nDOSBOXFOLDER=C:\\\\DOSBox\nPATH=C:\\\\Games\\\\Zelkor\n");
     QVERIFY(writeBytes(installationFile(), installation));
@@ -117,7 +147,7 @@ void TestUsedCodes::keep()
     case Before::Nothing:
         break;
     case Before::Garbage:
-        QVERIFY(writeBytes(file(), QByteArray("\x00\xFF[[[=\n\x01UsedCodes\x7F", 18)));
+        QVERIFY(writeBytes(file(), garbage));
         break;
     case Before::Fifo:
         QCOMPARE(mkfifo(path.constData(), 0600), 0);
@@ -128,6 +158,21 @@ void TestUsedCodes::keep()
     case Before::ListWithNonCodes:
         QVERIFY(writeBytes(file(),
             "[General]\nUsedCodes=good, A B, , " + QByteArray(300, 'x') + ", also, good\n"));
+        break;
+    case Before::LockFifo:
+        QCOMPARE(mkfifo(QFile::encodeName(file() + QLatin1String(".lock")).constData(), 0600), 0);
+        break;
+    case Before::LockFolder:
+        QVERIFY(QDir().mkdir(file() + QLatin1String(".lock")));
+        break;
+    case Before::LinkToGameConfig:
+        QVERIFY(writeBytes(gameFile(), gameConfig));
+        QVERIFY(QFile::link(gameFile(), file()));
+        break;
+    case Before::LinkedList:
+        QVERIFY(QDir().mkpath(QFileInfo(linkedList()).path()));
+        QVERIFY(writeBytes(linkedList(), "[General]\nUsedCodes=1\n"));
+        QVERIFY(QFile::link(linkedList(), file()));
         break;
     }
 
@@ -142,6 +187,72 @@ void TestUsedCodes::keep()
     QCOMPARE(
         lstat(path.constData(), &status) == 0 && S_ISFIFO(status.st_mode), before == Before::Fifo);
     QCOMPARE(QFileInfo(file()).isDir(), before == Before::Folder);
+    const QByteArray lock = QFile::encodeName(file() + QLatin1String(".lock"));
+    QCOMPARE(lstat(lock.constData(), &status) == 0 && S_ISFIFO(status.st_mode),
+        before == Before::LockFifo);
+    QCOMPARE(QFileInfo(file() + QLatin1String(".lock")).isDir(), before == Before::LockFolder);
+    if (before == Before::Garbage)
+        QCOMPARE(readBytes(file()), garbage);
+    if (before == Before::LinkToGameConfig)
+        QCOMPARE(readBytes(gameFile()), gameConfig);
+    if (before == Before::LinkToGameConfig || before == Before::LinkedList)
+        QVERIFY(QFileInfo(file()).isSymLink());
+    // The list's own lock goes with the change: nothing is left beside the list.
+    if (before != Before::LockFifo && before != Before::LockFolder && before != Before::Folder)
+        QVERIFY(!QFileInfo::exists(file() + QLatin1String(".lock")));
+}
+
+// Two launchers that store at once, each its own code, in processes of their own: the list ends
+// up with both.
+void TestUsedCodes::twoLaunchersKeepBothCodes()
+{
+    QDir(config.filePath(QStringLiteral("Pellucor"))).removeRecursively();
+    QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("Pellucor"))));
+    int lost = 0;
+    QStringList firstLost;
+    const int rounds = 50;
+    for (int round = 0; round < rounds; ++round) {
+        const QString codes[]
+            = { QStringLiteral("A%1").arg(round), QStringLiteral("B%1").arg(round) };
+        QProcess launchers[2];
+        for (int i = 0; i < 2; ++i)
+            launchers[i].start(
+                QStringLiteral(LEVELCODETOOL), { QStringLiteral("remember"), codes[i] });
+        for (QProcess &launcher : launchers) {
+            QVERIFY(launcher.waitForFinished(30000));
+            QCOMPARE(launcher.exitCode(), 0);
+        }
+        const QStringList kept = UsedCodes::read();
+        if ((!kept.contains(codes[0]) || !kept.contains(codes[1])) && lost++ == 0)
+            firstLost = kept.mid(0, 4);
+    }
+    QVERIFY2(lost == 0,
+        qPrintable(QStringLiteral("%1 of %2 pairs lost a code; the first time the list began: %3")
+                       .arg(lost)
+                       .arg(rounds)
+                       .arg(firstLost.join(QStringLiteral(", ")))));
+    QCOMPARE(UsedCodes::read().size(), int(UsedCodes::maxCount));
+}
+
+// Something that takes the list's place after it was read, as a FIFO might, is left as it is:
+// the change is given up, and nothing waits on it.
+void TestUsedCodes::fifoSwappedInWhileWritten()
+{
+    QDir(config.filePath(QStringLiteral("Pellucor"))).removeRecursively();
+    QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("Pellucor"))));
+    QVERIFY(writeBytes(file(), "[General]\nUsedCodes=1\n"));
+    const QByteArray path = QFile::encodeName(file());
+    bool swapped = false;
+    // The change is made between the read and the write: the stand-in for another program.
+    changeUsedCodesSetting([&](const QVariant &stored) {
+        swapped = QFile::remove(file()) && mkfifo(path.constData(), 0600) == 0;
+        return QStringList { QStringLiteral("2") } + stored.toStringList();
+    });
+    QVERIFY(swapped);
+    struct stat status;
+    QVERIFY(lstat(path.constData(), &status) == 0 && S_ISFIFO(status.st_mode));
+    QCOMPARE(UsedCodes::read(), QStringList());
+    QVERIFY(!QFileInfo::exists(file() + QLatin1String(".lock")));
 }
 
 QTEST_GUILESS_MAIN(TestUsedCodes)
