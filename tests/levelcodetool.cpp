@@ -185,8 +185,18 @@ int main(int argc, char *argv[])
                             << '\n';
         return 0;
     }
-    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("remember")) {
-        UsedCodes::remember(arguments.at(2));
+    // Two of these started together begin at one moment: once the file named after --after is
+    // there.
+    if (arguments.size() >= 5 && arguments.at(1) == QLatin1String("remember")
+        && arguments.at(2) == QLatin1String("--after")) {
+        while (!QFile::exists(arguments.at(3)))
+            QThread::msleep(1);
+        for (const QString &code : arguments.mid(4))
+            UsedCodes::remember(code);
+        return 0;
+    }
+    if (arguments.size() == 2 && arguments.at(1) == QLatin1String("used")) {
+        QTextStream(stdout) << UsedCodes::read().join(QLatin1Char(' ')) << '\n';
         return 0;
     }
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("replace"))
@@ -208,8 +218,8 @@ int main(int argc, char *argv[])
     }
 #endif
     QTextStream(stderr)
-        << "usage: levelcodetool read | write CODE | replace CODE | remember CODE | lock SECONDS | "
-           "lease SECONDS "
+        << "usage: levelcodetool read | write CODE | replace CODE | remember --after FILE CODE... | used | lock "
+           "SECONDS | lease SECONDS "
            "(Linux) | acl [SDDL] | hardlink NAME | created [TIME] (Windows)\n";
     return 2;
 }
