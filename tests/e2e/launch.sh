@@ -183,6 +183,21 @@ grep -q '^UsedCodes=NEW42, NEW8$' "$work/config/Pellucor/VorriskLauncher.conf" \
     || fail "the list holds: $(cat "$work/config/Pellucor/VorriskLauncher.conf")"
 pass
 
+echo "a folder where the list's lock belongs: the game starts, and the window closes at once"
+mkdir "$work/config/Pellucor/VorriskLauncher.conf.lock"
+list_before=$(cat "$work/config/Pellucor/VorriskLauncher.conf")
+rm -f "$work/record"
+start_launcher "$work/game" "${environment[@]}"
+type_code_and_launch LOCK1
+wait_for_launcher
+[ "$status" = 0 ] || fail "exit status $status with a folder as the list's lock"
+wait_for_file "$work/record" 10 || fail "the emulator was not started"
+[ -d "$work/config/Pellucor/VorriskLauncher.conf.lock" ] || fail "the folder was taken away"
+[ "$(cat "$work/config/Pellucor/VorriskLauncher.conf")" = "$list_before" ] \
+    || fail "the list was written: $(cat "$work/config/Pellucor/VorriskLauncher.conf")"
+rmdir "$work/config/Pellucor/VorriskLauncher.conf.lock"
+pass
+
 echo "Tab to Launch Game and Return: the code is stored and the emulator started"
 rm -f "$work/record"
 start_launcher "$work/game" "${environment[@]}"
