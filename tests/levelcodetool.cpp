@@ -133,6 +133,33 @@ int replaceWith(const QString &code)
     return 0;
 }
 
+// Prints what decides how the file is written, as the store finds it, and the way chosen.
+int printFacts()
+{
+    QFile file;
+    FileLocation location;
+    TryAgain again = TryAgain::No;
+    const StoreError error = tryOpenRegularFile(&file, levelCodeFileName,
+        FileAccess::ReadWriteLocked, &location, LinkRule::FollowSafeLinks, &again);
+    if (error != StoreError::None) {
+        QTextStream(stdout) << "not opened: " << storeReason(error).name << '\n';
+        return 0;
+    }
+    const WriteFacts facts = writeFactsOf(file, location);
+    const WriteWay way = chooseWriteWay(facts).way;
+    QTextStream(stdout) << "folder takes a new file " << int(facts.folderTakesNewFile)
+                        << ", mounted on the file " << int(facts.mountedOnFile) << ", other names "
+                        << int(facts.otherNames) << ", owner can be given "
+                        << int(facts.ownerCanBeGiven) << ", more than data "
+                        << int(facts.keepsMoreThanData) << ", a Unix mode aside "
+                        << int(facts.unixModeAside) << ": "
+                        << (way == WriteWay::Replace          ? "replace"
+                                   : way == WriteWay::InPlace ? "in place"
+                                                              : "refuse")
+                        << '\n';
+    return 0;
+}
+
 #ifdef Q_OS_WIN
 // Prints the file's creation time (in 100 ns since 1601), after setting it to time where given.
 int creationTime(const QString &time)
@@ -199,6 +226,8 @@ int main(int argc, char *argv[])
         QTextStream(stdout) << UsedCodes::read().join(QLatin1Char(' ')) << '\n';
         return 0;
     }
+    if (arguments.size() == 2 && arguments.at(1) == QLatin1String("facts"))
+        return printFacts();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("replace"))
         return replaceWith(arguments.at(2));
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("lock"))
@@ -217,9 +246,9 @@ int main(int argc, char *argv[])
         return creationTime(arguments.value(2));
     }
 #endif
-    QTextStream(stderr)
-        << "usage: levelcodetool read | write CODE | replace CODE | remember --after FILE CODE... | used | lock "
-           "SECONDS | lease SECONDS "
-           "(Linux) | acl [SDDL] | hardlink NAME | created [TIME] (Windows)\n";
+    QTextStream(stderr) << "usage: levelcodetool read | write CODE | replace CODE | facts | "
+                           "remember --after FILE CODE... | used | lock "
+                           "SECONDS | lease SECONDS "
+                           "(Linux) | acl [SDDL] | hardlink NAME | created [TIME] (Windows)\n";
     return 2;
 }

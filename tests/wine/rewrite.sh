@@ -37,6 +37,21 @@ rm -f "$file.bak"
 chmod 644 "$file"
 pass "modes 600, 644, 664 and 755 kept, the .bak kept"
 
+echo "the way is chosen from the file's facts: in place under Wine, refused with other names"
+printf '[autoexec]\r\nzelkor 12\r\n' >"$file"
+facts=$(cd "$work" && wine "$tool" facts | tr -d '\r')
+[[ "$facts" == "folder takes a new file 1, mounted on the file 0, other names 0, "* ]] \
+    && [[ "$facts" == *", more than data 0, a Unix mode aside 1: in place" ]] \
+    || fail "the facts of a plain file: $facts"
+(cd "$work" && wine "$tool" hardlink dosbox_zelkor_vorrisk.conf.bak) || fail "no hard link"
+facts=$(cd "$work" && wine "$tool" facts | tr -d '\r')
+[[ "$facts" == *", other names 1, "* && "$facts" == *": refuse" ]] \
+    || fail "the facts of a file with another name: $facts"
+result=$(cd "$work" && wine "$tool" write 77 | tr -d '\r')
+[ "$result" = "not stored: other names in place" ] || fail "the rewrite says: $result"
+rm -f "$file.bak"
+pass "in place; with another name, refused"
+
 echo "written in place, no new file is made: a leftover of the launcher's name stays"
 printf '[autoexec]\r\nzelkor 12\r\n' >"$file"
 printf 'left\n' >"$file.vorrisk-launcher-new"
