@@ -214,10 +214,15 @@ void TestUsedCodes::twoLaunchersKeepBothCodes()
     for (int round = 0; round < rounds; ++round) {
         const QString codes[]
             = { QStringLiteral("A%1").arg(round), QStringLiteral("B%1").arg(round) };
+        // Both begin once the file is there, so that their turns fall together.
+        const QString go = config.filePath(QStringLiteral("go%1").arg(round));
         QProcess launchers[2];
-        for (int i = 0; i < 2; ++i)
-            launchers[i].start(
-                QStringLiteral(LEVELCODETOOL), { QStringLiteral("remember"), codes[i] });
+        for (int i = 0; i < 2; ++i) {
+            launchers[i].start(QStringLiteral(LEVELCODETOOL),
+                { QStringLiteral("remember"), QStringLiteral("--after"), go, codes[i] });
+            QVERIFY(launchers[i].waitForStarted());
+        }
+        QVERIFY(writeBytes(go, QByteArray()));
         for (QProcess &launcher : launchers) {
             QVERIFY(launcher.waitForFinished(30000));
             QCOMPARE(launcher.exitCode(), 0);
