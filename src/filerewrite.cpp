@@ -16,9 +16,9 @@ constexpr int immediateAttempts = 20;
 // file's lock, or another store the new file's name, until the wait is over (InUse) or the
 // player ends it (Abandoned).
 template <typename Try>
-StoreError withRetries(Try tryOnce)
+StoreError withRetries(Try tryOnce, const std::function<bool()> &stillWanted = {})
 {
-    RetryWait wait;
+    RetryWait wait(stillWanted);
     for (int attempt = 0; attempt < immediateAttempts;) {
         TryAgain again = TryAgain::No;
         const StoreError error = tryOnce(&again);
@@ -85,12 +85,14 @@ StoreError writeAt(QFileDevice *file, qint64 offset, const char *data, qint64 si
 
 // Opens the file as tryOpenRegularFile() does, trying again as withRetries() does; under
 // LinkRule::FileItself, a file with other names is let go of.
-StoreError openUnder(
-    LinkRule rule, QFile *file, const QString &path, FileAccess access, FileLocation *location)
+StoreError openUnder(LinkRule rule, QFile *file, const QString &path, FileAccess access,
+    FileLocation *location, const std::function<bool()> &stillWanted = {})
 {
-    const StoreError error = withRetries([&](TryAgain *again) {
-        return tryOpenRegularFile(file, path, access, location, rule, again);
-    });
+    const StoreError error = withRetries(
+        [&](TryAgain *again) {
+            return tryOpenRegularFile(file, path, access, location, rule, again);
+        },
+        stillWanted);
     if (error != StoreError::None || rule != LinkRule::FileItself || !hasOtherNames(*file))
         return error;
     file->close();
@@ -108,14 +110,16 @@ StoreError readRegularFile(const QString &path, qint64 maxSize, QByteArray *byte
     return error;
 }
 
-FileRewrite::FileRewrite(qint64 maxSize, LinkRule rule)
+FileRewrite::FileRewrite(qint64 maxSize, LinkRule rule, std::function<bool()> stillWanted)
     : maxSize(maxSize)
     , rule(rule)
+    , stillWanted(std::move(stillWanted))
 { }
 
 StoreError FileRewrite::open(const QString &path)
 {
-    StoreError error = openUnder(rule, &file, path, FileAccess::ReadWriteLocked, &location);
+    StoreError error
+        = openUnder(rule, &file, path, FileAccess::ReadWriteLocked, &location, stillWanted);
     if (error == StoreError::None)
         error = readWhole(&file, maxSize, &old);
     if (error != StoreError::None)
@@ -166,9 +170,11 @@ StoreError FileRewrite::replace(const QByteArray &content, bool *refused)
     *refused = false;
     QFile replacement;
     FileLocation replacementLocation;
-    StoreError error = withRetries([&](TryAgain *again) {
-        return tryCreateFileBeside(location, &replacement, &replacementLocation, again);
-    });
+    StoreError error = withRetries(
+        [&](TryAgain *again) {
+            return tryCreateFileBeside(location, &replacement, &replacementLocation, again);
+        },
+        stillWanted);
     if (error != StoreError::None)
         return error;
     if (!copyAccess(file, replacement)) {
@@ -181,9 +187,11 @@ StoreError FileRewrite::replace(const QByteArray &content, bool *refused)
     if (error == StoreError::None)
         error = flushToDisk(&replacement);
     if (error == StoreError::None) {
-        error = withRetries([&](TryAgain *again) {
-            return tryNameFileBeside(location, &replacement, &replacementLocation, again);
-        });
+        error = withRetries(
+            [&](TryAgain *again) {
+                return tryNameFileBeside(location, &replacement, &replacementLocation, again);
+            },
+            stillWanted);
     }
     if (error == StoreError::None)
         error = replaceFile(&file, location, &replacement, replacementLocation);

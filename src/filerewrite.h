@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <functional>
+
 class QString;
 
 // Reads the regular file at path whole, but never more than one byte past maxSize, whatever is
@@ -17,12 +19,13 @@ StoreError readRegularFile(const QString &path, qint64 maxSize, QByteArray *byte
 class FileRewrite
 {
 public:
-    // A file of at most maxSize bytes, found by the rule.
-    FileRewrite(qint64 maxSize, LinkRule rule);
+    // A file of at most maxSize bytes, found by the rule; stillWanted, where given, is asked
+    // while another program's lock is waited for (retrywait.h).
+    FileRewrite(qint64 maxSize, LinkRule rule, std::function<bool()> stillWanted = {});
 
     // Opens, locks and reads the file at path (see tryOpenRegularFile()). A lock that another
     // program holds is waited for a few seconds (InUse), with the application's windows kept
-    // painted; RetryWait::endAll() ends the wait (Abandoned).
+    // painted; stillWanted's false ends the wait (Abandoned).
     StoreError open(const QString &path);
     const QByteArray &content() const { return old; }
 
@@ -54,6 +57,7 @@ private:
 
     qint64 maxSize;
     LinkRule rule;
+    std::function<bool()> stillWanted;
     QFile file;
     FileLocation location;
     QByteArray old;

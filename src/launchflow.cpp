@@ -72,8 +72,9 @@ CodeRead readCodeTheGameGets(
 LaunchFlow::Calls LaunchFlow::realCalls()
 {
     Calls calls;
-    calls.storeInFile = [](const QString &gameFolder, const QString &code) {
-        return writeCodeToFile(gameFolder, code);
+    calls.storeInFile = [](const QString &gameFolder, const QString &code,
+                            const std::function<bool()> &stillWanted) {
+        return writeCodeToFile(gameFolder, code, LinkRule::FollowSafeLinks, stillWanted);
     };
     calls.copyPath = levelCodeCopyPath;
     calls.storeInCopy = writeCodeToCopy;
@@ -98,7 +99,7 @@ LaunchFlow::LaunchFlow(const Installation &installation, const QString &gameFold
 LaunchFlow::Step LaunchFlow::start()
 {
     const Step outlook = nothingStarts();
-    stored = calls.storeInFile(gameFolder, code);
+    stored = calls.storeInFile(gameFolder, code, stillWanted);
     if (stored.error == StoreError::Abandoned || !stillWanted())
         return {};
     why = whyNotStored(stored);
@@ -212,7 +213,7 @@ LaunchFlow::Step LaunchFlow::inCopy()
 {
     if (calls.dosboxReadsCopy(installation) == ReadsVirtualStore::No)
         return stepTo(Step::Next::Launch);
-    const StoreResult copy = calls.storeInCopy(gameFolder, code);
+    const StoreResult copy = calls.storeInCopy(gameFolder, code, stillWanted);
     if (copy.error == StoreError::Abandoned || !stillWanted())
         return {};
     if (copy.reachesGame() || copy.error == StoreError::NotFound)

@@ -56,10 +56,12 @@ public:
     struct Calls
     {
         // writeCodeToFile(), writeCodeToCopy(), readCodeInCopy(), levelCodeCopyPath()
-        // (levelcodefile.h)
-        std::function<StoreResult(const QString &gameFolder, const QString &code)> storeInFile;
+        // (levelcodefile.h); the stores are given the flow's stillWanted, for the wait for a lock
+        using Store = std::function<StoreResult(const QString &gameFolder, const QString &code,
+            const std::function<bool()> &stillWanted)>;
+        Store storeInFile;
         std::function<QString(const QString &gameFolder)> copyPath;
-        std::function<StoreResult(const QString &gameFolder, const QString &code)> storeInCopy;
+        Store storeInCopy;
         std::function<CodeRead(const QString &gameFolder)> readCopy;
         // elevationCanHelp() (elevation.h), storeAsAdministrator() (storecommand.h)
         std::function<bool()> elevationCanHelp;
@@ -75,9 +77,9 @@ public:
     static Calls realCalls();
 
     // A store of code in the level-code file of the game's folder, gameFolder (gameFolderOf()) for
-    // the installation read at the click. stillWanted is asked after every step that may take a
-    // while (a lock waited for, the administrator's run): false ends the store there, as when the
-    // window was closed.
+    // the installation read at the click. stillWanted is asked during and after every step that
+    // may take a while (a lock waited for, the administrator's run): false ends the store there,
+    // as when the window was closed.
     LaunchFlow(const Installation &installation, const QString &gameFolder, const QString &code,
         std::function<bool()> stillWanted, Calls calls = realCalls());
 

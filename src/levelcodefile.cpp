@@ -261,10 +261,11 @@ CodeRead readCodeInFile(const QString &folder)
 namespace {
 
 // The file is written only where it takes the code: a store that is not made changes nothing.
-StoreResult storeAt(const QString &path, const QString &code, LinkRule rule)
+StoreResult storeAt(const QString &path, const QString &code, LinkRule rule,
+    const std::function<bool()> &stillWanted)
 {
     // Only a regular file that is there is rewritten: a new, empty file could hold no code.
-    FileRewrite file(maxLevelCodeFileSize, rule);
+    FileRewrite file(maxLevelCodeFileSize, rule, stillWanted);
     const StoreError opened = file.open(path);
     if (opened != StoreError::None) {
         QByteArray old;
@@ -309,9 +310,10 @@ StoreResult storeAt(const QString &path, const QString &code, LinkRule rule)
 
 } // namespace
 
-StoreResult writeCodeToFile(const QString &folder, const QString &code, LinkRule rule)
+StoreResult writeCodeToFile(const QString &folder, const QString &code, LinkRule rule,
+    const std::function<bool()> &stillWanted)
 {
-    return storeAt(levelCodeFilePath(folder), code, rule);
+    return storeAt(levelCodeFilePath(folder), code, rule, stillWanted);
 }
 
 QString levelCodeCopyPath(const QString &folder)
@@ -328,10 +330,11 @@ CodeRead readCodeInCopy(const QString &folder)
     return readCodeInFile(copyFolder);
 }
 
-StoreResult writeCodeToCopy(const QString &folder, const QString &code)
+StoreResult writeCodeToCopy(
+    const QString &folder, const QString &code, const std::function<bool()> &stillWanted)
 {
     const QString copyFolder = virtualStoreFolder(folder);
     if (copyFolder.isEmpty())
         return { StoreResult::Outcome::NotStored, StoreError::NotFound, QString() };
-    return writeCodeToFile(copyFolder, code);
+    return writeCodeToFile(copyFolder, code, LinkRule::FollowSafeLinks, stillWanted);
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The game's emulator configuration file that holds the level code, by its bare name, and its
 // path in the game's folder.
 extern const QString levelCodeFileName;
@@ -59,9 +61,11 @@ struct CodeRead
 // The level-code file in folder, read and rewritten; a missing file is never made, and a store
 // that does not put the code in leaves the file's bytes as they were. Under
 // LinkRule::FileItself only the file in folder under its own name, and with no other, is taken.
+// stillWanted, where given, is asked while another program's lock is waited for: false ends the
+// store there (Abandoned).
 CodeRead readCodeInFile(const QString &folder);
-StoreResult writeCodeToFile(
-    const QString &folder, const QString &code, LinkRule rule = LinkRule::FollowSafeLinks);
+StoreResult writeCodeToFile(const QString &folder, const QString &code,
+    LinkRule rule = LinkRule::FollowSafeLinks, const std::function<bool()> &stillWanted = {});
 
 // The player's copy of the file in folder that Windows keeps for a virtualized DOSBox
 // (virtualstore.h), which reads and writes it in the file's place. It is the player's own: it is
@@ -70,7 +74,8 @@ StoreResult writeCodeToFile(
 // copy); and the store of a code in it (NotFound where there is no copy).
 QString levelCodeCopyPath(const QString &folder);
 CodeRead readCodeInCopy(const QString &folder);
-StoreResult writeCodeToCopy(const QString &folder, const QString &code);
+StoreResult writeCodeToCopy(
+    const QString &folder, const QString &code, const std::function<bool()> &stillWanted = {});
 
 // Which characters of a file's text are blanks: all that Qt takes for blanks, or only ASCII ones
 // where the text stands for bytes of no encoding (read as Latin-1, textencoding.h), in which

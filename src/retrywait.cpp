@@ -5,8 +5,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
-
 namespace {
 
 // Another program holds a level-code file only while it saves it, a moment; five seconds outlast
@@ -14,8 +12,6 @@ namespace {
 // why soon. Between tries, a pause too short to notice that still lets the holder go on.
 constexpr int waitMilliseconds = 5000;
 constexpr int retryMilliseconds = 25;
-
-std::atomic<bool> ended { false };
 
 // Serves the application's events for a moment where this is its main thread; else sleeps.
 void serveEvents(int milliseconds)
@@ -33,8 +29,9 @@ void serveEvents(int milliseconds)
 
 } // namespace
 
-RetryWait::RetryWait()
+RetryWait::RetryWait(std::function<bool()> stillWanted)
     : deadline(waitMilliseconds)
+    , stillWanted(std::move(stillWanted))
 { }
 
 bool RetryWait::pause()
@@ -42,20 +39,6 @@ bool RetryWait::pause()
     if (ended || deadline.hasExpired())
         return false;
     serveEvents(retryMilliseconds);
+    ended = stillWanted && !stillWanted();
     return !ended;
-}
-
-bool RetryWait::wasEnded() const
-{
-    return ended;
-}
-
-void RetryWait::endAll()
-{
-    ended = true;
-}
-
-void RetryWait::allowAgain()
-{
-    ended = false;
 }

@@ -6,7 +6,6 @@
 #include "levelcodefile.h"
 #include "levelcodevalidator.h"
 #include "pathtext.h"
-#include "retrywait.h"
 #include "usedcodes.h"
 #include "warningbox.h"
 
@@ -122,12 +121,10 @@ Widget::Widget(QWidget *parent)
     connect(&launchButton, SIGNAL(clicked()), this, SLOT(saveCodeToFile()));
 }
 
-// Closing the window while the code waits for the file's lock ends the wait: nothing more is
-// stored and nothing starts.
+// Closing the window while the code waits for the file's lock ends the wait, which asks whether
+// the window is still shown: nothing more is stored and nothing starts.
 void Widget::closeEvent(QCloseEvent *event)
 {
-    if (launching)
-        RetryWait::endAll();
     tip.hide();
     QWidget::closeEvent(event);
 }
@@ -287,10 +284,7 @@ void Widget::showTip(const QString &text)
 
 void Widget::setBusy(bool busy)
 {
-    launching = busy;
     setEnabled(!busy);
-    if (busy)
-        RetryWait::allowAgain();
 }
 
 // Tells the player that the game will not get the code just typed, and asks what to do.

@@ -52,7 +52,6 @@ private:
     QString gameFolder;
     // The file's code is too long for the entry, and stays as it is unless the player types.
     bool keepsCodeInFile = false;
-    bool launching = false;
 };
 
 #endif // WIDGET_H

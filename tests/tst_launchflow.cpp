@@ -19,6 +19,8 @@ struct World
     CodeRead copy { QString(), StoreError::NotFound }; // what the copy holds
     StoreResult copyStore { StoreResult::Outcome::NotStored, StoreError::NotFound, QString() };
     QList<LaunchFlow::Choice> answers;
+    // The player closes the window while the game's file is waited for.
+    bool closedDuringTheWait = false;
 };
 
 const QString folder = QStringLiteral("/games/zelkor");
@@ -101,6 +103,12 @@ void TestLaunchFlow::click_data()
     World world;
     world.file = { StoreResult::Outcome::Stored, StoreError::None, QStringLiteral("77") };
     QTest::newRow("stored: the game starts") << world << QStringList { started } << fileThenStart;
+
+    // The store ends where the wait does: nothing is asked, told or started.
+    world.closedDuringTheWait = true;
+    QTest::newRow("window closed while the file is waited for: nothing more")
+        << world << QStringList { stop } << QStringList { QStringLiteral("file") };
+    world.closedDuringTheWait = false;
 
     world.file = { StoreResult::Outcome::AlreadyStored, StoreError::PermissionDenied,
         QStringLiteral("77") };
@@ -262,15 +270,23 @@ void TestLaunchFlow::click()
     QFETCH(QStringList, calls);
 
     QStringList made;
+    bool shown = true;
     LaunchFlow::Calls outside;
-    outside.storeInFile = [&](const QString &in, const QString &code) {
-        made << QStringLiteral("file");
-        return in == folder && code == QLatin1String("77") ? world.file
-                                                           : notStored(StoreError::Other);
-    };
+    // The wait for the file's lock asks whether the store is still wanted, as the real one does.
+    outside.storeInFile
+        = [&](const QString &in, const QString &code, const std::function<bool()> &stillWanted) {
+              made << QStringLiteral("file");
+              if (world.closedDuringTheWait) {
+                  shown = false;
+                  if (!stillWanted())
+                      return notStored(StoreError::Abandoned, QStringLiteral("12"));
+              }
+              return in == folder && code == QLatin1String("77") ? world.file
+                                                                 : notStored(StoreError::Other);
+          };
     outside.copyPath = [](const QString &) { return copyPath; };
     outside.readCopy = [&](const QString &) { return world.copy; };
-    outside.storeInCopy = [&](const QString &, const QString &code) {
+    outside.storeInCopy = [&](const QString &, const QString &code, const std::function<bool()> &) {
         made << QStringLiteral("copy");
         return code == QLatin1String("77") ? world.copyStore : notStored(StoreError::Other);
     };
@@ -295,7 +311,7 @@ void TestLaunchFlow::click()
     Installation installation;
     installation.missing = world.missing;
     LaunchFlow flow(
-        installation, folder, QStringLiteral("77"), [] { return true; }, outside);
+        installation, folder, QStringLiteral("77"), [&shown] { return shown; }, outside);
     QStringList met;
     LaunchFlow::Step step = flow.start();
     while (step.next == LaunchFlow::Step::Next::Ask) {
