@@ -5,6 +5,7 @@
 #include "pathtext.h"
 #include "storecommand.h"
 #include "storereasons.h"
+#include "usedcodes.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -42,6 +43,18 @@ LaunchFlow::Step stepTo(LaunchFlow::Step::Next next)
 {
     LaunchFlow::Step step;
     step.next = next;
+    return step;
+}
+
+// The question of a file that did not take the code (step.file), why not and what the game gets
+// instead, in the player's words.
+LaunchFlow::Step asked(LaunchFlow::Step step)
+{
+    step.title = words("Level Code Not Saved");
+    step.text = words("The level code could not be saved in\n%1.\n\n%2")
+                    .arg(quotedFullPath(step.file), step.why);
+    if (!step.instead.isEmpty())
+        step.text += QLatin1String("\n\n") + step.instead;
     return step;
 }
 
@@ -84,6 +97,7 @@ LaunchFlow::Calls LaunchFlow::realCalls()
     calls.dosboxReadsCopy = dosboxReadsVirtualStore;
     calls.whyDosboxCannotStart = whyDosboxCannotStart;
     calls.startDosbox = startDosbox;
+    calls.remember = UsedCodes::remember;
     return calls;
 }
 
@@ -95,6 +109,26 @@ LaunchFlow::LaunchFlow(const Installation &installation, const QString &gameFold
     , stillWanted(std::move(stillWanted))
     , calls(std::move(calls))
 { }
+
+LaunchFlow::End LaunchFlow::run(
+    const std::function<Choice(const Step &question)> &ask, bool keepFileAsIs)
+{
+    Step step = keepFileAsIs ? keepFile() : start();
+    while (step.next == Step::Next::Ask)
+        step = answer(ask(step));
+    if (step.next == Step::Next::Launch)
+        step = launch();
+    // Remembered once the game has been started: the list never holds the game up.
+    if (!keepFileAsIs && codeReachedFile())
+        calls.remember(code);
+    End end;
+    end.closes = step.next != Step::Next::Stop;
+    if (step.next == Step::Next::Tell) {
+        end.title = step.title;
+        end.text = step.text;
+    }
+    return end;
+}
 
 LaunchFlow::Step LaunchFlow::start()
 {
@@ -168,7 +202,7 @@ LaunchFlow::Step LaunchFlow::afterFile()
     step.instead = whatTheGameGets();
     step.offerLaunch = stored.error != StoreError::NotFound;
     step.offerAdministrator = administratorMayHelp;
-    return step;
+    return asked(step);
 }
 
 // The store made again by this program run with an administrator's rights. Declined at the
@@ -224,7 +258,7 @@ LaunchFlow::Step LaunchFlow::inCopy()
     step.why = whyNotStored(copy);
     step.instead = whatTheFileGives(copy.codeInFile);
     step.offerLaunch = true;
-    return step;
+    return asked(step);
 }
 
 // Why the code is not in the game's file, a missing file told apart from a missing folder.

@@ -47,8 +47,17 @@ public:
         QString instead; // what the game gets instead, where it can be told
         bool offerLaunch = false;
         bool offerAdministrator = false;
-        QString title; // what the box that tells is titled
+        QString title; // what the box that asks or tells is titled
         QString text; // and what it says
+    };
+
+    // How a click ends: the window closes, after the box that tells (title and text) where there
+    // is one; or it stays open, where the player cancelled or the window was closed meanwhile.
+    struct End
+    {
+        bool closes = false;
+        QString title;
+        QString text;
     };
 
     // What the flow asks of the world outside its own rules: the stores and reads of the files,
@@ -73,6 +82,8 @@ public:
         std::function<QString(const Installation &installation)> whyDosboxCannotStart;
         std::function<QString(const Installation &installation, const QString &levelCodeFile)>
             startDosbox;
+        // UsedCodes::remember() (usedcodes.h)
+        std::function<void(const QString &code)> remember;
     };
     static Calls realCalls();
 
@@ -83,7 +94,12 @@ public:
     LaunchFlow(const Installation &installation, const QString &gameFolder, const QString &code,
         std::function<bool()> stillWanted, Calls calls = realCalls());
 
-    // Stores the code in the game's file.
+    // The whole click: the store in the game's file (none where keepFileAsIs: the code the file
+    // holds is the one the game is to get), each question, which ask shows and answers, the
+    // start, and the code remembered where the game's file took it. What the window then does.
+    End run(const std::function<Choice(const Step &question)> &ask, bool keepFileAsIs = false);
+
+    // The steps run() takes, one by one. Stores the code in the game's file.
     Step start();
     // Leaves the file as it is: the code in it is the one the game is to get.
     Step keepFile() const;

@@ -205,40 +205,27 @@ void Widget::saveCodeToFile()
     const Installation installation = readInstallation();
     gameFolder = gameFolderOf(installation);
     LaunchFlow flow(installation, gameFolder, codeEdit.text(), [this] { return isVisible(); });
-    LaunchFlow::Step step;
-    bool stored = false;
-    // A code too long for the entry stays in the file unless the player typed another one.
-    if (keepsCodeInFile && !codeEdit.isModified()) {
-        step = flow.keepFile();
-    } else {
-        // While the file is waited for, the window is painted but takes no input: nothing is
-        // started twice.
-        setBusy(true);
-        step = flow.start();
-        setBusy(false);
-        while (step.next == LaunchFlow::Step::Next::Ask) {
-            const LaunchFlow::Choice choice = ask(step);
-            setBusy(true);
-            step = flow.answer(choice);
+    // While the file is waited for, the window is painted but takes no input: nothing is started
+    // twice. A code too long for the entry stays in the file unless the player typed another one.
+    setBusy(true);
+    const LaunchFlow::End end = flow.run(
+        [this](const LaunchFlow::Step &question) {
             setBusy(false);
-        }
-        stored = flow.codeReachedFile();
-    }
-    if (step.next == LaunchFlow::Step::Next::Launch)
-        step = flow.launch();
-    // Remembered once the game has been started: the list never holds the game up.
-    if (stored)
-        UsedCodes::remember(codeEdit.text());
-    if (step.next == LaunchFlow::Step::Next::Tell)
-        tell(step.title, step.text);
-    // Every click that does not end in the player's Cancel ends with the window closed. Where
-    // it stays open, the entry has the keyboard again, its code selected as at the start, so
-    // that what the player types next replaces it: the keyboard the window had went while it
-    // took no input.
-    if (step.next != LaunchFlow::Step::Next::Stop) {
+            const LaunchFlow::Choice choice = ask(question);
+            setBusy(true);
+            return choice;
+        },
+        keepsCodeInFile && !codeEdit.isModified());
+    setBusy(false);
+    if (!end.title.isEmpty())
+        tell(end.title, end.text);
+    if (end.closes) {
         close();
         return;
     }
+    // The window stays open: the entry has the keyboard again, its code selected as at the
+    // start, so that what the player types next replaces it. The keyboard the window had went
+    // while it took no input.
     codeEdit.setFocus(Qt::OtherFocusReason);
     codeEdit.selectAll();
 }
@@ -287,14 +274,10 @@ void Widget::setBusy(bool busy)
     setEnabled(!busy);
 }
 
-// Tells the player that the game will not get the code just typed, and asks what to do.
+// Asks the flow's question: the game will not get the code just typed; what to do?
 LaunchFlow::Choice Widget::ask(const LaunchFlow::Step &step)
 {
-    QString text = tr("The level code could not be saved in\n%1.\n\n%2")
-                       .arg(quotedFullPath(step.file), step.why);
-    if (!step.instead.isEmpty())
-        text += QLatin1String("\n\n") + step.instead;
-    WarningBox box(tr("Level Code Not Saved"), text, this);
+    WarningBox box(step.title, step.text, this);
     QPushButton *launch
         = step.offerLaunch ? box.addButton(tr("Launch Anyway"), QMessageBox::AcceptRole) : nullptr;
     QPushButton *administrator = nullptr;

@@ -21,6 +21,8 @@ struct World
     QList<LaunchFlow::Choice> answers;
     // The player closes the window while the game's file is waited for.
     bool closedDuringTheWait = false;
+    // The file's code is too long for the entry, and the player typed none.
+    bool keepFileAsIs = false;
 };
 
 const QString folder = QStringLiteral("/games/zelkor");
@@ -97,12 +99,16 @@ void TestLaunchFlow::click_data()
     const QString started = QStringLiteral("started");
     const QString stop = QStringLiteral("stop");
     const QStringList fileThenStart { QStringLiteral("file"), QStringLiteral("start") };
+    // A code the game's file took is remembered once the game has started.
+    const QStringList startedAndRemembered
+        = fileThenStart + QStringList { QStringLiteral("remember") };
     using Choice = LaunchFlow::Choice;
     using Outcome = AdministratorRun::Outcome;
 
     World world;
     world.file = { StoreResult::Outcome::Stored, StoreError::None, QStringLiteral("77") };
-    QTest::newRow("stored: the game starts") << world << QStringList { started } << fileThenStart;
+    QTest::newRow("stored: the game starts")
+        << world << QStringList { started } << startedAndRemembered;
 
     // The store ends where the wait does: nothing is asked, told or started.
     world.closedDuringTheWait = true;
@@ -114,7 +120,7 @@ void TestLaunchFlow::click_data()
         QStringLiteral("77") };
     world.elevationHelps = true;
     QTest::newRow("held already by a file that cannot change: no question")
-        << world << QStringList { started } << fileThenStart;
+        << world << QStringList { started } << startedAndRemembered;
 
     world = World();
     world.file = notStored(StoreError::PermissionDenied, QStringLiteral("12"));
@@ -124,7 +130,7 @@ void TestLaunchFlow::click_data()
     QTest::newRow("permission denied: Save as Administrator, stored")
         << world << QStringList { askDeniedOrAdministrator, started }
         << QStringList { QStringLiteral("file"), QStringLiteral("administrator"),
-               QStringLiteral("start") };
+               QStringLiteral("start"), QStringLiteral("remember") };
 
     world.runs = { run(Outcome::Declined) };
     world.answers = { Choice::AsAdministrator, Choice::Cancel };
@@ -159,6 +165,7 @@ void TestLaunchFlow::click_data()
     world.runs.clear();
     world.elevationHelps = false;
     world.answers = { Choice::LaunchAnyway };
+    // Launched anyway, with the code the file holds: the typed one is not remembered.
     QTest::newRow("permission denied, elevated already: no button, launched anyway")
         << world << QStringList { askDenied, started } << fileThenStart;
 
@@ -190,7 +197,8 @@ void TestLaunchFlow::click_data()
     world.copyStore = { StoreResult::Outcome::Stored, StoreError::None, QStringLiteral("77") };
     QTest::newRow("a copy DOSBox reads takes the code too")
         << world << QStringList { started }
-        << QStringList { QStringLiteral("file"), QStringLiteral("copy"), QStringLiteral("start") };
+        << QStringList { QStringLiteral("file"), QStringLiteral("copy"), QStringLiteral("start"),
+               QStringLiteral("remember") };
 
     world.copyStore = notStored(StoreError::PermissionDenied, QStringLiteral("1111"));
     world.answers = { Choice::Cancel };
@@ -200,12 +208,13 @@ void TestLaunchFlow::click_data()
                                         "\u201c1111\u201d that the file holds now. | Launch Anyway")
                              .arg(copyPath, denied),
                stop }
-        << QStringList { QStringLiteral("file"), QStringLiteral("copy") };
+        << QStringList { QStringLiteral("file"), QStringLiteral("copy"),
+               QStringLiteral("remember") };
 
     world.reads = ReadsVirtualStore::No;
     world.answers.clear();
     QTest::newRow("a DOSBox that reads the file itself: the copy is left alone")
-        << world << QStringList { started } << fileThenStart;
+        << world << QStringList { started } << startedAndRemembered;
 
     world.file = notStored(StoreError::PermissionDenied, QStringLiteral("12"));
     world.reads = ReadsVirtualStore::Yes;
@@ -230,7 +239,7 @@ void TestLaunchFlow::click_data()
     QTest::newRow("nothing can start: stored, told, nothing asked")
         << world
         << QStringList { QStringLiteral("tell: DOSBox Not Started | DOSBox.exe is missing.") }
-        << QStringList { QStringLiteral("file") };
+        << QStringList { QStringLiteral("file"), QStringLiteral("remember") };
 
     world.file = notStored(StoreError::PermissionDenied, QStringLiteral("12"));
     QTest::newRow("nothing can start, nor stored: both told, no Save as Administrator")
@@ -260,7 +269,19 @@ void TestLaunchFlow::click_data()
         << world
         << QStringList { QStringLiteral(
                "tell: DOSBox Not Started | The program could not be started.") }
-        << fileThenStart;
+        << startedAndRemembered;
+
+    // The file holds a code too long for the entry, and the player typed none: the file is left
+    // as it is, and nothing is remembered.
+    world = World();
+    world.keepFileAsIs = true;
+    QTest::newRow("a code too long to show, untouched: the file left, the game started")
+        << world << QStringList { started } << QStringList { QStringLiteral("start") };
+    world.whyNotStart = QStringLiteral("DOSBox.exe is missing.");
+    QTest::newRow("a code too long to show, untouched, nothing can start: told")
+        << world
+        << QStringList { QStringLiteral("tell: DOSBox Not Started | DOSBox.exe is missing.") }
+        << QStringList();
 }
 
 void TestLaunchFlow::click()
@@ -307,21 +328,43 @@ void TestLaunchFlow::click()
             ? world.whyNotStarted
             : QStringLiteral("another file");
     };
+    outside.remember = [&](const QString &code) {
+        made << (code == QLatin1String("77") ? QStringLiteral("remember")
+                                             : QStringLiteral("remember ") + code);
+    };
 
     Installation installation;
     installation.missing = world.missing;
     LaunchFlow flow(
         installation, folder, QStringLiteral("77"), [&shown] { return shown; }, outside);
+    // The same call the window makes, the row's player answering.
     QStringList met;
-    LaunchFlow::Step step = flow.start();
-    while (step.next == LaunchFlow::Step::Next::Ask) {
-        met << seen(step);
-        QVERIFY2(!world.answers.isEmpty(), "asked more often than the row answers");
-        step = flow.answer(world.answers.takeFirst());
-    }
-    if (step.next == LaunchFlow::Step::Next::Launch)
-        step = flow.launch();
-    met << seen(step);
+    bool answered = true;
+    const LaunchFlow::End end = flow.run(
+        [&](const LaunchFlow::Step &question) {
+            met << seen(question);
+            // The question's words, as the window shows them.
+            QString text
+                = QStringLiteral("The level code could not be saved in\n\u201c%1\u201d.\n\n%2")
+                      .arg(question.file, question.why);
+            if (!question.instead.isEmpty())
+                text += QStringLiteral("\n\n") + question.instead;
+            if (question.title != QLatin1String("Level Code Not Saved") || question.text != text)
+                met << QStringLiteral("worded as: %1 | %2").arg(question.title, question.text);
+            if (world.answers.isEmpty()) {
+                answered = false;
+                return LaunchFlow::Choice::Cancel;
+            }
+            return world.answers.takeFirst();
+        },
+        world.keepFileAsIs);
+    QVERIFY2(answered, "asked more often than the row answers");
+    if (!end.closes)
+        met << QStringLiteral("stop");
+    else if (!end.title.isEmpty())
+        met << QStringLiteral("tell: %1 | %2").arg(end.title, end.text);
+    else
+        met << QStringLiteral("started");
     QCOMPARE(met, steps);
     QCOMPARE(made, calls);
     QVERIFY2(world.answers.isEmpty(), "asked less often than the row answers");
