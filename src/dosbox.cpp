@@ -50,14 +50,22 @@ ReadsVirtualStore dosboxReadsVirtualStore(const Installation &installation)
 
 namespace {
 
-QString words(const char *text)
+// DOSBox as the installation has it, with the checks that decide whether it can start, and
+// the player's words for why it cannot.
+struct DosboxCommand
 {
-    return QCoreApplication::translate("DOSBox", text);
-}
+    QString program; // by its full path
+    QStringList arguments; // as DOSBox is given them, from its own folder
+    QStringList configurations; // the files they name, by their full paths
+    QString why; // why it cannot start; empty where nothing is known against it
+
+    Q_DECLARE_TR_FUNCTIONS(DosboxCommand)
+};
 
 QString notStarted(const QString &program, const QString &why)
 {
-    return words("DOSBox could not be started from\n%1.\n\n%2").arg(quotedPath(program), why);
+    return DosboxCommand::tr("DOSBox could not be started from\n%1.\n\n%2")
+        .arg(quotedPath(program), why);
 }
 
 // Why the emulator's folder cannot be entered, as far as can be told without entering it.
@@ -65,9 +73,9 @@ QString whyNotEntered(const QString &folder)
 {
     const QFileInfo info(folder);
     if (folder.isEmpty() || (!info.exists() && !info.isSymLink()))
-        return words("The folder\n%1\ndoes not exist.").arg(quotedFullPath(folder));
+        return DosboxCommand::tr("The folder\n%1\ndoes not exist.").arg(quotedFullPath(folder));
     if (!info.isDir())
-        return words("%1\nis not a folder.").arg(quotedFullPath(folder));
+        return DosboxCommand::tr("%1\nis not a folder.").arg(quotedFullPath(folder));
     return QString();
 }
 
@@ -79,17 +87,9 @@ QString whyNotUsable(const QString &file)
     if (info.isFile())
         return QString();
     const StoreError error = info.exists() ? StoreError::NotRegular : StoreError::NotFound;
-    return words("The game's file\n%1:\n%2").arg(quotedFullPath(file), storeReason(error).words);
+    return DosboxCommand::tr("The game's file\n%1:\n%2")
+        .arg(quotedFullPath(file), storeReason(error).words);
 }
-
-// DOSBox as the installation has it, with the checks that decide whether it can start.
-struct DosboxCommand
-{
-    QString program; // by its full path
-    QStringList arguments; // as DOSBox is given them, from its own folder
-    QStringList configurations; // the files they name, by their full paths
-    QString why; // why it cannot start; empty where nothing is known against it
-};
 
 // The command and its checks, with relative paths taken from the emulator's folder, where
 // DOSBox starts, without entering it. No search of the system's path may find another program
@@ -120,15 +120,17 @@ DosboxCommand dosboxCommand(const Installation &installation)
     if (!why.isEmpty())
         return command;
     if (!program.exists() && !program.isSymLink())
-        why = words("There is no such file.");
+        why = DosboxCommand::tr("There is no such file.");
     else if (!program.isFile() || !program.isExecutable())
-        why = words("The file is not a program that can be run.");
+        why = DosboxCommand::tr("The file is not a program that can be run.");
     else if (!QFileInfo(named ? folder.absoluteFilePath(gameFolderForDosbox) : gameFolder).isDir())
-        why = words("The game's folder\n%1\ndoes not exist.").arg(quotedFullPath(gameFolder));
+        why = DosboxCommand::tr("The game's folder\n%1\ndoes not exist.")
+                  .arg(quotedFullPath(gameFolder));
     else if (!named)
-        why = words("DOSBox cannot open files in the game's folder\n%1:\nits name has characters "
-                    "that this system's language for programs without Unicode cannot show, and "
-                    "the folder has no short name.")
+        why = DosboxCommand::tr(
+            "DOSBox cannot open files in the game's folder\n%1:\nits name has characters "
+            "that this system's language for programs without Unicode cannot show, and "
+            "the folder has no short name.")
                   .arg(quotedFullPath(gameFolder));
     for (int i = 0; why.isEmpty() && i < command.configurations.size(); ++i)
         why = whyNotUsable(command.configurations.at(i));
@@ -154,13 +156,14 @@ QString startDosbox(const Installation &installation, const QString &levelCodeFi
     dosbox.setProgram(command.program);
     dosbox.setArguments(command.arguments);
     if (!QDir::setCurrent(installation.dosboxFolder)) {
-        why = words("The folder\n%1\ncannot be entered.")
+        why = DosboxCommand::tr("The folder\n%1\ncannot be entered.")
                   .arg(quotedFullPath(installation.dosboxFolder));
     }
     // A stale copy standing where DOSBox looks, or a name that leads elsewhere, would start the
     // game without the code the player was told of.
     else if (!isSameFile(command.configurations.constLast(), levelCodeFile)) {
-        why = words("The level code is in\n%1,\nbut DOSBox would read\n%2,\nwhich is another file.")
+        why = DosboxCommand::tr(
+            "The level code is in\n%1,\nbut DOSBox would read\n%2,\nwhich is another file.")
                   .arg(quotedFullPath(levelCodeFile),
                       quotedFullPath(command.configurations.constLast()));
     } else if (!dosbox.startDetached()) {

@@ -1,6 +1,7 @@
 #ifndef ELEVATION_H
 #define ELEVATION_H
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,8 @@ struct AdministratorRun
     Outcome outcome = Outcome::NotStarted;
     int exitStatus = -1;
     QString why;
+
+    Q_DECLARE_TR_FUNCTIONS(AdministratorRun)
 };
 
 // Whether this process runs with an administrator's rights already (Windows' elevated token).

@@ -13,6 +13,6 @@ bool elevationCanHelp()
 AdministratorRun runAsAdministrator(const QStringList &)
 {
     AdministratorRun run;
-    run.why = QStringLiteral("Not offered on this system.");
+    run.why = AdministratorRun::tr("Not offered on this system.");
     return run;
 }

@@ -67,7 +67,7 @@ QString systemMessage(DWORD error)
     QString message = text ? QString::fromWCharArray(text).trimmed() : QString();
     LocalFree(text);
     if (message.isEmpty())
-        message = QStringLiteral("Windows error %1.").arg(error);
+        message = AdministratorRun::tr("Windows error %1.").arg(error);
     return message;
 }
 

@@ -7,15 +7,9 @@
 #include "storereasons.h"
 #include "usedcodes.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
-
-QString words(const char *text)
-{
-    return QCoreApplication::translate("LaunchFlow", text);
-}
 
 // A level code as the player is shown it: in quotes, so that blanks at its ends can be seen.
 QString quotedCode(const QString &code)
@@ -27,16 +21,16 @@ QString quotedCode(const QString &code)
 QString whatTheFileGives(const QString &codeInFile)
 {
     return codeInFile.isEmpty()
-        ? words("The game will start without a level code from this file.")
-        : words("The game will start with the level code %1 that the file holds now.")
+        ? LaunchFlow::tr("The game will start without a level code from this file.")
+        : LaunchFlow::tr("The game will start with the level code %1 that the file holds now.")
               .arg(quotedCode(codeInFile));
 }
 
 // The code a file holds, as the player is told it.
 QString holding(const QString &code)
 {
-    return code.isEmpty() ? words("no level code")
-                          : words("the level code %1").arg(quotedCode(code));
+    return code.isEmpty() ? LaunchFlow::tr("no level code")
+                          : LaunchFlow::tr("the level code %1").arg(quotedCode(code));
 }
 
 LaunchFlow::Step stepTo(LaunchFlow::Step::Next next)
@@ -50,8 +44,8 @@ LaunchFlow::Step stepTo(LaunchFlow::Step::Next next)
 // instead, in the player's words.
 LaunchFlow::Step asked(LaunchFlow::Step step)
 {
-    step.title = words("Level Code Not Saved");
-    step.text = words("The level code could not be saved in\n%1.\n\n%2")
+    step.title = LaunchFlow::tr("Level Code Not Saved");
+    step.text = LaunchFlow::tr("The level code could not be saved in\n%1.\n\n%2")
                     .arg(quotedFullPath(step.file), step.why);
     if (!step.instead.isEmpty())
         step.text += QLatin1String("\n\n") + step.instead;
@@ -141,7 +135,7 @@ LaunchFlow::Step LaunchFlow::start()
         Step step = outlook;
         if (installation.missing == Installation::Missing::Nothing && !stored.reachesGame()) {
             step.text += QLatin1String("\n\n")
-                + words("The level code could not be saved in\n%1\neither: %2")
+                + tr("The level code could not be saved in\n%1\neither: %2")
                       .arg(quotedFullPath(levelCodeFilePath(gameFolder)), why);
         }
         return step;
@@ -158,7 +152,7 @@ LaunchFlow::Step LaunchFlow::keepFile() const
 LaunchFlow::Step LaunchFlow::launch() const
 {
     const QString why = calls.startDosbox(installation, levelCodeFilePath(gameFolder));
-    return why.isEmpty() ? stepTo(Step::Next::Started) : told(words("DOSBox Not Started"), why);
+    return why.isEmpty() ? stepTo(Step::Next::Started) : told(tr("DOSBox Not Started"), why);
 }
 
 // What the player is told where nothing can start (Step::Next::Tell); Step::Next::Launch where
@@ -167,14 +161,14 @@ LaunchFlow::Step LaunchFlow::nothingStarts() const
 {
     if (installation.missing == Installation::Missing::Nothing) {
         const QString why = calls.whyDosboxCannotStart(installation);
-        return why.isEmpty() ? stepTo(Step::Next::Launch) : told(words("DOSBox Not Started"), why);
+        return why.isEmpty() ? stepTo(Step::Next::Launch) : told(tr("DOSBox Not Started"), why);
     }
     // The titles and the words ("Error1", "Error2", "Vantrel") are the ones players of the game
     // have always been shown for a broken installation, kept letter for letter so that they and
     // the game's support recognise them: they are deliberate, not typos.
-    return told(installation.missing == Installation::Missing::DosboxFolder ? words("Error1")
-                                                                            : words("Error2"),
-        words("Vantrel installation not found."));
+    return told(
+        installation.missing == Installation::Missing::DosboxFolder ? tr("Error1") : tr("Error2"),
+        tr("Vantrel installation not found."));
 }
 
 LaunchFlow::Step LaunchFlow::answer(Choice choice)
@@ -224,17 +218,17 @@ LaunchFlow::Step LaunchFlow::asAdministrator()
         const QString codeInFile = stored.codeInFile;
         stored = result;
         stored.codeInFile = codeInFile;
-        why = words("With an administrator's rights: %1").arg(whyNotStored(stored));
+        why = tr("With an administrator's rights: %1").arg(whyNotStored(stored));
         break;
     }
     case AdministratorRun::Outcome::TooLong:
-        why = words("The level code is too long to be passed to the launcher run as an "
-                    "administrator: Windows passes it at most 2,048 characters, with the "
-                    "launcher's path and the game's folder.");
+        why = tr("The level code is too long to be passed to the launcher run as an "
+                 "administrator: Windows passes it at most 2,048 characters, with the "
+                 "launcher's path and the game's folder.");
         break;
     case AdministratorRun::Outcome::Declined:
     case AdministratorRun::Outcome::NotStarted:
-        why = words("The launcher could not be run as an administrator: %1").arg(run.why);
+        why = tr("The launcher could not be run as an administrator: %1").arg(run.why);
         break;
     }
     return afterFile();
@@ -265,7 +259,7 @@ LaunchFlow::Step LaunchFlow::inCopy()
 QString LaunchFlow::whyNotStored(const StoreResult &result) const
 {
     if (result.error == StoreError::NotFound && !QFileInfo(gameFolder).isDir())
-        return words("The folder\n%1\ndoes not exist.").arg(quotedFullPath(gameFolder));
+        return tr("The folder\n%1\ndoes not exist.").arg(quotedFullPath(gameFolder));
     return storeReason(result.error).words;
 }
 
@@ -282,21 +276,21 @@ QString LaunchFlow::whatTheGameGets() const
     const ReadsVirtualStore reads = calls.dosboxReadsCopy(installation);
     if (reads == ReadsVirtualStore::No) {
         return whatTheFileGives(stored.codeInFile) + QLatin1Char(' ')
-            + words("DOSBox reads the file, not your copy of it,\n%1.")
+            + tr("DOSBox reads the file, not your copy of it,\n%1.")
                   .arg(quotedFullPath(calls.copyPath(gameFolder)));
     }
-    QString text = words("The file holds %1. Your own copy of it,\n%2,\nholds %3 and takes the "
-                         "new code if you launch anyway.")
+    QString text = tr("The file holds %1. Your own copy of it,\n%2,\nholds %3 and takes the "
+                      "new code if you launch anyway.")
                        .arg(holding(stored.codeInFile), quotedFullPath(calls.copyPath(gameFolder)),
                            holding(copy.code));
     if (reads == ReadsVirtualStore::Yes) {
         text += QLatin1Char(' ')
-            + words("DOSBox reads your copy: Windows gives a 32-bit program without a manifest "
-                    "your copies of protected files.");
+            + tr("DOSBox reads your copy: Windows gives a 32-bit program without a manifest "
+                 "your copies of protected files.");
     } else {
         text += QLatin1Char(' ')
-            + words("DOSBox reads your copy only where Windows virtualizes it (a 32-bit DOSBox "
-                    "without a manifest).");
+            + tr("DOSBox reads your copy only where Windows virtualizes it (a 32-bit DOSBox "
+                 "without a manifest).");
     }
     return text;
 }

@@ -6,6 +6,7 @@
 #include "levelcodefile.h"
 #include "virtualstore.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,8 @@
 // asked or told, or that the click has ended. The window asks and shows.
 class LaunchFlow
 {
+    Q_DECLARE_TR_FUNCTIONS(LaunchFlow)
+
 public:
     // What the player may answer to a question.
     enum class Choice

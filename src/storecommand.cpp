@@ -6,7 +6,18 @@
 #include "pathtext.h"
 #include "storereasons.h"
 
+#include <QCoreApplication>
 #include <QDir>
+
+namespace {
+
+// The mode's own lines; the reasons a store fails are the window's (storereasons.h).
+struct StoreCommand
+{
+    Q_DECLARE_TR_FUNCTIONS(StoreCommand)
+};
+
+} // namespace
 
 const QString storeCommandOption = QStringLiteral("--store-level-code");
 
@@ -23,26 +34,26 @@ QStringList storeCommandArguments(const QString &folder, const QString &code)
 int runStoreCommand(const QStringList &arguments, bool allText)
 {
     if (arguments.size() != 4 || arguments.at(2).isEmpty()) {
-        writeErrorLine(QLatin1String("usage: ") + pathOnOneLine(arguments.value(0))
-            + QLatin1Char(' ') + storeCommandOption + QLatin1String(" FOLDER CODE"));
+        writeErrorLine(StoreCommand::tr("usage: %1 %2 FOLDER CODE")
+                           .arg(pathOnOneLine(arguments.value(0)), storeCommandOption));
         return storeCommandUsageStatus;
     }
     // A code is stored as given or not at all: never with its bytes replaced, never cut.
     if (!allText) {
-        writeErrorLine(QStringLiteral("The folder or the level code is not text in this system's "
-                                      "encoding; nothing was stored."));
+        writeErrorLine(StoreCommand::tr("The folder or the level code is not text in this "
+                                        "system's encoding; nothing was stored."));
         return storeCommandUsageStatus;
     }
     if (arguments.at(3).size() > maxCodeLength) {
-        writeErrorLine(QStringLiteral("The level code is longer than %1 characters; nothing was "
-                                      "stored.")
-                           .arg(maxCodeLength));
+        writeErrorLine(
+            StoreCommand::tr("The level code is longer than %1 characters; nothing was stored.")
+                .arg(maxCodeLength));
         return storeCommandUsageStatus;
     }
     // The entry's rule: the game would read another code than the one stored.
     if (!isLevelCode(arguments.at(3))) {
-        writeErrorLine(QStringLiteral("The level code is not one word (it holds a blank or a line "
-                                      "break); nothing was stored."));
+        writeErrorLine(StoreCommand::tr("The level code is not one word (it holds a blank or a "
+                                        "line break); nothing was stored."));
         return storeCommandUsageStatus;
     }
     const QString &folder = arguments.at(2);

@@ -3,6 +3,7 @@
 
 #include "storeerror.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 // One row for each reason: the store mode's exit status (documented for scripts: each keeps its
@@ -13,6 +14,8 @@ struct StoreReason
     int exitStatus;
     const char *name;
     QString words;
+
+    Q_DECLARE_TR_FUNCTIONS(StoreReason)
 };
 
 StoreReason storeReason(StoreError error);

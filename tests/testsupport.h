@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
@@ -392,7 +393,47 @@ private:
     QTimer timer;
 };
 
+// Notes every text the code under test has translated, in the file LAUNCHER_PLAYER_TEXTS names,
+// a line each: its context and its source text, percent-encoded, split by a tab. tst_playertexts
+// then looks each up in what lupdate finds in the sources. Translates nothing.
+class TextRecorder : public QTranslator
+{
+public:
+    explicit TextRecorder(const QString &path)
+        : QTranslator(QCoreApplication::instance())
+        , log(path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        log.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (log.isOpen()) {
+            log.write(QByteArray(context).toPercentEncoding() + '\t'
+                + QByteArray(sourceText).toPercentEncoding() + '\n');
+            log.flush();
+        }
+        return QString();
+    }
+
+    // An empty translator may be passed over.
+    bool isEmpty() const override { return false; }
+
+private:
+    mutable QFile log;
+};
+
 } // namespace TestSupport
+
+// Each suite is one source file: the recorder starts once, with the application.
+inline void recordPlayerTexts()
+{
+    const QString path = qEnvironmentVariable("LAUNCHER_PLAYER_TEXTS");
+    if (!path.isEmpty())
+        QCoreApplication::installTranslator(new TestSupport::TextRecorder(path));
+}
+Q_COREAPP_STARTUP_FUNCTION(recordPlayerTexts)
 
 // Runs the level-code tool as the given user (RunAs), skipping the test where it cannot.
 #define RUN_TOOL(run, runAs, folder, ...)                                                          \

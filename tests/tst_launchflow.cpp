@@ -1,28 +1,91 @@
 #include "launchflow.h"
 #include "storecommand.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
 namespace {
 
+using Choice = LaunchFlow::Choice;
+
 // What the world outside the flow's rules does in one row: how the stores go, what the system
-// answers, and what the player chooses, in turn.
+// answers, and what the player chooses, in turn. Each row builds its own from World(), which
+// stores nothing, by the setters below.
 struct World
 {
     Installation::Missing missing = Installation::Missing::Nothing;
     QString whyNotStart; // whyDosboxCannotStart(): empty where DOSBox can start
     QString whyNotStarted; // startDosbox(): empty where it started
-    StoreResult file; // the store in the game's file
+    StoreResult file { StoreResult::Outcome::NotStored, StoreError::Other, QString() };
     bool elevationHelps = false;
     QList<AdministratorRun> runs; // each run as an administrator, in turn
     ReadsVirtualStore reads = ReadsVirtualStore::No;
     CodeRead copy { QString(), StoreError::NotFound }; // what the copy holds
     StoreResult copyStore { StoreResult::Outcome::NotStored, StoreError::NotFound, QString() };
-    QList<LaunchFlow::Choice> answers;
+    QList<Choice> answers;
     // The player closes the window while the game's file is waited for.
     bool closedDuringTheWait = false;
     // The file's code is too long for the entry, and the player typed none.
     bool keepFileAsIs = false;
+
+    World storing(const StoreResult &result) const
+    {
+        World world = *this;
+        world.file = result;
+        return world;
+    }
+    World elevationHelping(QList<AdministratorRun> runsInTurn = {}) const
+    {
+        World world = *this;
+        world.elevationHelps = true;
+        world.runs = std::move(runsInTurn);
+        return world;
+    }
+    World withCopy(
+        ReadsVirtualStore dosboxReads, const CodeRead &held, const StoreResult &store) const
+    {
+        World world = *this;
+        world.reads = dosboxReads;
+        world.copy = held;
+        world.copyStore = store;
+        return world;
+    }
+    World answering(QList<Choice> choices) const
+    {
+        World world = *this;
+        world.answers = std::move(choices);
+        return world;
+    }
+    World notStarting(const QString &why) const
+    {
+        World world = *this;
+        world.whyNotStart = why;
+        return world;
+    }
+    World failingToStart(const QString &why) const
+    {
+        World world = *this;
+        world.whyNotStarted = why;
+        return world;
+    }
+    World without(Installation::Missing recorded) const
+    {
+        World world = *this;
+        world.missing = recorded;
+        return world;
+    }
+    World closedWhileWaiting() const
+    {
+        World world = *this;
+        world.closedDuringTheWait = true;
+        return world;
+    }
+    World keepingTheFile() const
+    {
+        World world = *this;
+        world.keepFileAsIs = true;
+        return world;
+    }
 };
 
 const QString folder = QStringLiteral("/games/zelkor");
@@ -31,6 +94,12 @@ const QString copyPath = QStringLiteral("/copies/zelkor/dosbox_zelkor_vorrisk.co
 StoreResult notStored(StoreError error, const QString &codeInFile = QString())
 {
     return { StoreResult::Outcome::NotStored, error, codeInFile };
+}
+
+// The store of "77" as the game's file takes it.
+StoreResult stored77()
+{
+    return { StoreResult::Outcome::Stored, StoreError::None, QStringLiteral("77") };
 }
 
 AdministratorRun run(AdministratorRun::Outcome outcome, int exitStatus = -1)
@@ -102,46 +171,46 @@ void TestLaunchFlow::click_data()
     // A code the game's file took is remembered once the game has started.
     const QStringList startedAndRemembered
         = fileThenStart + QStringList { QStringLiteral("remember") };
-    using Choice = LaunchFlow::Choice;
     using Outcome = AdministratorRun::Outcome;
+    const StoreResult denied12 = notStored(StoreError::PermissionDenied, QStringLiteral("12"));
 
-    World world;
-    world.file = { StoreResult::Outcome::Stored, StoreError::None, QStringLiteral("77") };
     QTest::newRow("stored: the game starts")
-        << world << QStringList { started } << startedAndRemembered;
+        << World().storing(stored77()) << QStringList { started } << startedAndRemembered;
 
-    // The store ends where the wait does: nothing is asked, told or started.
-    world.closedDuringTheWait = true;
+    // The store ends where the wait does: nothing is asked, told, started or remembered.
     QTest::newRow("window closed while the file is waited for: nothing more")
-        << world << QStringList { stop } << QStringList { QStringLiteral("file") };
-    world.closedDuringTheWait = false;
+        << World().storing(stored77()).closedWhileWaiting() << QStringList { stop }
+        << QStringList { QStringLiteral("file") };
 
-    world.file = { StoreResult::Outcome::AlreadyStored, StoreError::PermissionDenied,
-        QStringLiteral("77") };
-    world.elevationHelps = true;
     QTest::newRow("held already by a file that cannot change: no question")
-        << world << QStringList { started } << startedAndRemembered;
+        << World()
+               .storing({ StoreResult::Outcome::AlreadyStored, StoreError::PermissionDenied,
+                   QStringLiteral("77") })
+               .elevationHelping()
+        << QStringList { started } << startedAndRemembered;
 
-    world = World();
-    world.file = notStored(StoreError::PermissionDenied, QStringLiteral("12"));
-    world.elevationHelps = true;
-    world.runs = { run(Outcome::Finished, 0) };
-    world.answers = { Choice::AsAdministrator };
     QTest::newRow("permission denied: Save as Administrator, stored")
-        << world << QStringList { askDeniedOrAdministrator, started }
+        << World()
+               .storing(denied12)
+               .elevationHelping({ run(Outcome::Finished, 0) })
+               .answering({ Choice::AsAdministrator })
+        << QStringList { askDeniedOrAdministrator, started }
         << QStringList { QStringLiteral("file"), QStringLiteral("administrator"),
                QStringLiteral("start"), QStringLiteral("remember") };
 
-    world.runs = { run(Outcome::Declined) };
-    world.answers = { Choice::AsAdministrator, Choice::Cancel };
     QTest::newRow("declined at the prompt: asked again, as before")
-        << world << QStringList { askDeniedOrAdministrator, askDeniedOrAdministrator, stop }
+        << World()
+               .storing(denied12)
+               .elevationHelping({ run(Outcome::Declined) })
+               .answering({ Choice::AsAdministrator, Choice::Cancel })
+        << QStringList { askDeniedOrAdministrator, askDeniedOrAdministrator, stop }
         << QStringList { QStringLiteral("file"), QStringLiteral("administrator") };
 
-    world.runs = { run(Outcome::Finished, 9) };
-    world.answers = { Choice::AsAdministrator, Choice::LaunchAnyway };
     QTest::newRow("the administrator's run failed: asked without the button")
-        << world
+        << World()
+               .storing(denied12)
+               .elevationHelping({ run(Outcome::Finished, 9) })
+               .answering({ Choice::AsAdministrator, Choice::LaunchAnyway })
         << QStringList { askDeniedOrAdministrator,
                QStringLiteral("ask: %1 | With an administrator's rights: %2 | %3 | Launch Anyway")
                    .arg(file, denied, holds12),
@@ -149,10 +218,11 @@ void TestLaunchFlow::click_data()
         << QStringList { QStringLiteral("file"), QStringLiteral("administrator"),
                QStringLiteral("start") };
 
-    world.runs = { run(Outcome::TooLong) };
-    world.answers = { Choice::AsAdministrator, Choice::Cancel };
     QTest::newRow("a code too long for the administrator's run: told, no button")
-        << world
+        << World()
+               .storing(denied12)
+               .elevationHelping({ run(Outcome::TooLong) })
+               .answering({ Choice::AsAdministrator, Choice::Cancel })
         << QStringList { askDeniedOrAdministrator,
                QStringLiteral("ask: %1 | The level code is too long to be passed to the launcher "
                               "run as an administrator: Windows passes it at most 2,048 "
@@ -162,48 +232,43 @@ void TestLaunchFlow::click_data()
                stop }
         << QStringList { QStringLiteral("file"), QStringLiteral("administrator") };
 
-    world.runs.clear();
-    world.elevationHelps = false;
-    world.answers = { Choice::LaunchAnyway };
     // Launched anyway, with the code the file holds: the typed one is not remembered.
     QTest::newRow("permission denied, elevated already: no button, launched anyway")
-        << world << QStringList { askDenied, started } << fileThenStart;
+        << World().storing(denied12).answering({ Choice::LaunchAnyway })
+        << QStringList { askDenied, started } << fileThenStart;
 
-    world.file = notStored(StoreError::NoRoom, QStringLiteral("12"));
-    world.elevationHelps = true;
-    world.answers = { Choice::Cancel };
     QTest::newRow("a full disk: no button, cancelled")
-        << world
+        << World()
+               .storing(notStored(StoreError::NoRoom, QStringLiteral("12")))
+               .elevationHelping()
+               .answering({ Choice::Cancel })
         << QStringList { QStringLiteral("ask: %1 | The disk is full. | %2 | Launch Anyway")
                              .arg(file, holds12),
                stop }
         << QStringList { QStringLiteral("file") };
 
-    world = World();
-    world.file = notStored(StoreError::NotFound);
-    world.answers = { Choice::Cancel };
     QTest::newRow("no folder: only Cancel")
-        << world
+        << World().storing(notStored(StoreError::NotFound)).answering({ Choice::Cancel })
         << QStringList { QStringLiteral("ask: %1 | The folder\n\u201c/games/zelkor\u201d\ndoes not "
                                         "exist. |  | ")
                              .arg(file),
                stop }
         << QStringList { QStringLiteral("file") };
 
-    world = World();
-    world.file = { StoreResult::Outcome::Stored, StoreError::None, QStringLiteral("77") };
-    world.reads = ReadsVirtualStore::Yes;
-    world.copy = { QStringLiteral("1111"), StoreError::None };
-    world.copyStore = { StoreResult::Outcome::Stored, StoreError::None, QStringLiteral("77") };
+    const CodeRead copy1111 { QStringLiteral("1111"), StoreError::None };
     QTest::newRow("a copy DOSBox reads takes the code too")
-        << world << QStringList { started }
+        << World().storing(stored77()).withCopy(ReadsVirtualStore::Yes, copy1111, stored77())
+        << QStringList { started }
         << QStringList { QStringLiteral("file"), QStringLiteral("copy"), QStringLiteral("start"),
                QStringLiteral("remember") };
 
-    world.copyStore = notStored(StoreError::PermissionDenied, QStringLiteral("1111"));
-    world.answers = { Choice::Cancel };
+    // The game's file took the code: it is remembered though the player cancelled.
     QTest::newRow("the copy refuses the code: asked about the copy")
-        << world
+        << World()
+               .storing(stored77())
+               .withCopy(ReadsVirtualStore::Yes, copy1111,
+                   notStored(StoreError::PermissionDenied, QStringLiteral("1111")))
+               .answering({ Choice::Cancel })
         << QStringList { QStringLiteral("ask: %1 | %2 | The game will start with the level code "
                                         "\u201c1111\u201d that the file holds now. | Launch Anyway")
                              .arg(copyPath, denied),
@@ -211,17 +276,18 @@ void TestLaunchFlow::click_data()
         << QStringList { QStringLiteral("file"), QStringLiteral("copy"),
                QStringLiteral("remember") };
 
-    world.reads = ReadsVirtualStore::No;
-    world.answers.clear();
     QTest::newRow("a DOSBox that reads the file itself: the copy is left alone")
-        << world << QStringList { started } << startedAndRemembered;
+        << World()
+               .storing(stored77())
+               .withCopy(ReadsVirtualStore::No, copy1111,
+                   notStored(StoreError::PermissionDenied, QStringLiteral("1111")))
+        << QStringList { started } << startedAndRemembered;
 
-    world.file = notStored(StoreError::PermissionDenied, QStringLiteral("12"));
-    world.reads = ReadsVirtualStore::Yes;
-    world.copyStore = { StoreResult::Outcome::Stored, StoreError::None, QStringLiteral("77") };
-    world.answers = { Choice::LaunchAnyway };
     QTest::newRow("not stored, a copy DOSBox reads: both told, the copy takes the code")
-        << world
+        << World()
+               .storing(denied12)
+               .withCopy(ReadsVirtualStore::Yes, copy1111, stored77())
+               .answering({ Choice::LaunchAnyway })
         << QStringList { QStringLiteral(
                              "ask: %1 | %2 | The file holds the level code \u201c12\u201d. Your "
                              "own copy of it,\n\u201c%3\u201d,\nholds the level code "
@@ -232,54 +298,49 @@ void TestLaunchFlow::click_data()
                started }
         << QStringList { QStringLiteral("file"), QStringLiteral("copy"), QStringLiteral("start") };
 
-    world = World();
-    world.whyNotStart = QStringLiteral("DOSBox.exe is missing.");
-    world.file = { StoreResult::Outcome::Stored, StoreError::None, QStringLiteral("77") };
-    world.elevationHelps = true;
+    const QString missing = QStringLiteral("DOSBox.exe is missing.");
     QTest::newRow("nothing can start: stored, told, nothing asked")
-        << world
+        << World().notStarting(missing).storing(stored77()).elevationHelping()
         << QStringList { QStringLiteral("tell: DOSBox Not Started | DOSBox.exe is missing.") }
         << QStringList { QStringLiteral("file"), QStringLiteral("remember") };
 
-    world.file = notStored(StoreError::PermissionDenied, QStringLiteral("12"));
     QTest::newRow("nothing can start, nor stored: both told, no Save as Administrator")
-        << world
+        << World().notStarting(missing).storing(denied12).elevationHelping()
         << QStringList { QStringLiteral(
                "tell: DOSBox Not Started | DOSBox.exe is missing.\n\nThe "
                "level code could not be saved in\n\u201c%1\u201d\neither: %2")
                              .arg(file, denied) }
         << QStringList { QStringLiteral("file") };
 
-    world = World();
-    world.missing = Installation::Missing::DosboxFolder;
-    world.file = notStored(StoreError::NotFound);
     QTest::newRow("no emulator folder recorded: Error1 alone")
-        << world << QStringList { QStringLiteral("tell: Error1 | Vantrel installation not found.") }
+        << World()
+               .without(Installation::Missing::DosboxFolder)
+               .storing(notStored(StoreError::NotFound))
+        << QStringList { QStringLiteral("tell: Error1 | Vantrel installation not found.") }
         << QStringList { QStringLiteral("file") };
 
-    world.missing = Installation::Missing::GameFolder;
     QTest::newRow("no game folder recorded: Error2 alone")
-        << world << QStringList { QStringLiteral("tell: Error2 | Vantrel installation not found.") }
+        << World()
+               .without(Installation::Missing::GameFolder)
+               .storing(notStored(StoreError::NotFound))
+        << QStringList { QStringLiteral("tell: Error2 | Vantrel installation not found.") }
         << QStringList { QStringLiteral("file") };
 
-    world = World();
-    world.file = { StoreResult::Outcome::Stored, StoreError::None, QStringLiteral("77") };
-    world.whyNotStarted = QStringLiteral("The program could not be started.");
     QTest::newRow("DOSBox does not start after all: told")
-        << world
+        << World()
+               .storing(stored77())
+               .failingToStart(QStringLiteral("The program could not be started."))
         << QStringList { QStringLiteral(
                "tell: DOSBox Not Started | The program could not be started.") }
         << startedAndRemembered;
 
     // The file holds a code too long for the entry, and the player typed none: the file is left
     // as it is, and nothing is remembered.
-    world = World();
-    world.keepFileAsIs = true;
     QTest::newRow("a code too long to show, untouched: the file left, the game started")
-        << world << QStringList { started } << QStringList { QStringLiteral("start") };
-    world.whyNotStart = QStringLiteral("DOSBox.exe is missing.");
+        << World().keepingTheFile() << QStringList { started }
+        << QStringList { QStringLiteral("start") };
     QTest::newRow("a code too long to show, untouched, nothing can start: told")
-        << world
+        << World().keepingTheFile().notStarting(missing)
         << QStringList { QStringLiteral("tell: DOSBox Not Started | DOSBox.exe is missing.") }
         << QStringList();
 }

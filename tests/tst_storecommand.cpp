@@ -301,6 +301,8 @@ private slots:
     void everyReasonIsDocumented();
     void store_data();
     void store();
+    void refusedBeforeTheFile_data();
+    void refusedBeforeTheFile();
 #ifdef Q_OS_WIN
     void quotingRoundTrip_data();
     void quotingRoundTrip();
@@ -653,6 +655,42 @@ void TestStoreCommand::store()
     QCOMPARE(contentOf(result), after.isNull() ? old : after);
     // Nothing is made or left beside the file, and no file where there was none.
     QCOMPARE(folderEntries(game.folder), entries);
+}
+
+void TestStoreCommand::refusedBeforeTheFile_data()
+{
+    // After the program's name and the option.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("allText");
+
+    const QString folder = QStringLiteral("<game>");
+    QTest::newRow("no code") << QStringList { folder } << true;
+    QTest::newRow("two codes") << QStringList { folder, QStringLiteral("1"), QStringLiteral("2") }
+                               << true;
+    QTest::newRow("empty folder") << QStringList { QString(), QStringLiteral("77") } << true;
+    QTest::newRow("not text") << QStringList { folder, QStringLiteral("77") } << false;
+    QTest::newRow("too long") << QStringList { folder,
+        QString(maxCodeLength + 1, QLatin1Char('7')) }
+                              << true;
+    QTest::newRow("not one word") << QStringList { folder, QStringLiteral("7 7") } << true;
+}
+
+// The mode's own refusals, in process: the usage status, and the file as it was.
+void TestStoreCommand::refusedBeforeTheFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, allText);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString file = root.filePath(QStringLiteral("dosbox_zelkor_vorrisk.conf"));
+    QVERIFY(writeBytes(file, before));
+    arguments.replaceInStrings(QStringLiteral("<game>"), root.path());
+    const QStringList command = QStringList { launcher(), storeCommandOption } + arguments;
+    QCOMPARE(runStoreCommand(command, allText), storeCommandUsageStatus);
+    QCOMPARE(readBytes(file), before);
+    QCOMPARE(
+        folderEntries(root.path()), QStringList { QStringLiteral("dosbox_zelkor_vorrisk.conf") });
 }
 
 #ifdef Q_OS_WIN
