@@ -228,25 +228,6 @@ inline ToolRun runLevelCodeTool(const QString &folder, const QStringList &argume
     return runProgram(QStringLiteral(LEVELCODETOOL), folder, arguments, runAs, wrapper);
 }
 
-// Starts the level-code tool holding the file in folder locked (or, with "lease", leased), as
-// another program would, for a minute; what it first says: "locked" ("leased") once it holds the
-// file so, else why it does not.
-inline QByteArray startHolder(
-    QProcess *holder, const QString &folder, const QString &hold = QStringLiteral("lock"))
-{
-    QString skipped;
-    QByteArray error;
-    QStringList command = levelCodeToolCommand(
-        folder, { hold, QStringLiteral("60") }, RunAs::Caller, {}, &skipped, &error);
-    if (command.isEmpty())
-        return error;
-    holder->setWorkingDirectory(folder);
-    holder->start(command.takeFirst(), command);
-    if (!holder->waitForReadyRead(20000))
-        return "the level-code tool said nothing: " + holder->readAllStandardError();
-    return holder->readAllStandardOutput();
-}
-
 // A folder that anybody may write to, inside root, which only its owner may list.
 inline QString openFolder(const QTemporaryDir &root)
 {

@@ -1,4 +1,5 @@
 #include "dosbox.h"
+#include "fileplace.h"
 #include "installationsettings.h"
 #include "levelcodefile.h"
 #include "testsupport.h"
@@ -101,28 +102,6 @@ public:
 private:
     rlimit previous {};
     void (*previousHandler)(int) = SIG_DFL;
-};
-
-// While it lives, the test acts as a player without privileges (where it runs as root), so
-// that permissions apply to the launcher's file accesses.
-class AsPlayer
-{
-public:
-    AsPlayer()
-    {
-        if (geteuid() == 0)
-            active = setegid(65534) == 0 && seteuid(65534) == 0;
-    }
-    ~AsPlayer()
-    {
-        if (active && (seteuid(0) != 0 || setegid(0) != 0))
-            qFatal("cannot return to root");
-    }
-    AsPlayer(const AsPlayer &) = delete;
-    AsPlayer &operator=(const AsPlayer &) = delete;
-
-private:
-    bool active = false;
 };
 
 // A game installation in a folder that anybody may use, which is the launcher's current
@@ -593,31 +572,22 @@ namespace {
 // Lays out what stands in the level-code file's place for the player; false where it cannot.
 using Setup = std::function<bool(const Game &)>;
 
-constexpr QFile::Permissions readOnlyForAll = QFile::Permissions(0x4444);
-constexpr QFile::Permissions writableForAll = QFile::Permissions(0x6666);
-// A folder that only its owner, root, may add files to.
-constexpr QFile::Permissions ownerAddsFiles = QFile::Permissions(0x7755);
-
 Setup writable(const QByteArray &content)
 {
-    return [content](const Game &game) {
-        return writeBytes(game.levelCodeFile(), content)
-            && QFile::setPermissions(game.levelCodeFile(), writableForAll);
-    };
+    return [content](const Game &game) { return FilePlace::file(game.levelCodeFile(), content); };
 }
 
 Setup readOnly(const QByteArray &content)
 {
     return [content](const Game &game) {
-        return writeBytes(game.levelCodeFile(), content)
-            && QFile::setPermissions(game.levelCodeFile(), readOnlyForAll);
+        return FilePlace::file(game.levelCodeFile(), content, FilePlace::readOnlyForAll);
     };
 }
 
 Setup inFolderThatTakesNoFile(const Setup &setup)
 {
     return [setup](const Game &game) {
-        return setup(game) && QFile::setPermissions(game.gameFolder, ownerAddsFiles);
+        return setup(game) && FilePlace::folderTakesNoFile(game.gameFolder);
     };
 }
 
@@ -628,7 +598,7 @@ bool nothing(const Game &)
 
 bool fifo(const Game &game)
 {
-    return mkfifo(QFile::encodeName(game.levelCodeFile()).constData(), 0666) == 0;
+    return FilePlace::fifo(game.levelCodeFile());
 }
 
 // Each line a level-code line: a long code makes the file far larger than a level-code file.
@@ -717,12 +687,8 @@ void TestLaunch::codeNotStored()
     const QByteArray before = regularFileContent(file);
     const QStringList entriesBefore = folderEntries(installation.gameFolder);
     QProcess holder;
-    if (hold == Hold::Lock) {
-        holder.setWorkingDirectory(installation.gameFolder);
-        holder.start(
-            QStringLiteral(LEVELCODETOOL), { QStringLiteral("lock"), QStringLiteral("60") });
-        QVERIFY(holder.waitForReadyRead(30000));
-    }
+    if (hold == Hold::Lock)
+        QCOMPARE(FilePlace::holdFile(&holder, installation.gameFolder), QByteArray("locked\n"));
 
     // The player may keep the codes used before in the player's own settings.
     QVERIFY(QFile::setPermissions(
@@ -736,7 +702,7 @@ void TestLaunch::codeNotStored()
     ticker.start(100);
     QStringList seen;
     {
-        AsPlayer player;
+        FilePlace::AsPlayer player;
         std::unique_ptr<FileSizeLimit> limit;
         if (hold == Hold::SizeLimit)
             limit = std::make_unique<FileSizeLimit>(1000);
@@ -805,8 +771,8 @@ void TestLaunch::playersOwnFileTakesTheCode()
     const QString file = installation.levelCodeFile();
     QVERIFY(writeBytes(file, before));
     if (geteuid() == 0) {
-        QCOMPARE(chown(QFile::encodeName(installation.gameFolder).constData(), 65534, 65534), 0);
-        QCOMPARE(chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+        QVERIFY(FilePlace::ownedByPlayer(installation.gameFolder));
+        QVERIFY(FilePlace::ownedByPlayer(file));
     }
     QVERIFY(QFile::setPermissions(
         QFileInfo(installation.settingsFile()).path(), QFile::Permissions(0x7777)));
@@ -815,7 +781,7 @@ void TestLaunch::playersOwnFileTakesTheCode()
     QVERIFY(showWindow(&window));
     QStringList seen;
     {
-        AsPlayer player;
+        FilePlace::AsPlayer player;
         seen = clickLaunch(&window, code);
     }
     QCOMPARE(seen, QStringList());
@@ -896,7 +862,7 @@ void TestLaunch::nothingStarts()
     QVERIFY(showWindow(&window));
     QStringList seen;
     {
-        AsPlayer player;
+        FilePlace::AsPlayer player;
         seen = clickLaunch(&window, QStringLiteral("NEW1"), QStringLiteral("Launch Anyway"));
     }
     QCOMPARE(seen, boxes);
@@ -1078,9 +1044,7 @@ void TestLaunch::codeReachesTheGameWhereverStarted()
         QVERIFY(QFile::remove(givenName) && writeBytes(givenName, "zelkor STALE\n"));
     if (layout == GameLayout::OtherName) {
         QVERIFY(QFile::remove(givenName));
-        QCOMPARE(link(QFile::encodeName(installation.levelCodeFile()).constData(),
-                     QFile::encodeName(givenName).constData()),
-            0);
+        QVERIFY(FilePlace::secondName(installation.levelCodeFile(), givenName));
     }
     const QString startFolder = installation.folder + QLatin1Char('/') + start;
     QVERIFY(QDir::setCurrent(startFolder));
@@ -1160,18 +1124,13 @@ void TestLaunch::otherNamesKeepTheirBytes_data()
 void TestLaunch::otherNamesKeepTheirBytes()
 {
     QFETCH(QString, otherName);
-    if (geteuid() != 0)
-        QSKIP(
-            "needs root: a player's store only overwrites, and so refuses a file with other names");
 
     Game installation;
     QVERIFY(installation.recordWithEmulator());
     QVERIFY(writeBytes(installation.levelCodeFile(), "zelkor 12\n"));
     const QString other = installation.folder + QLatin1Char('/') + otherName;
     QVERIFY(QDir().mkpath(QFileInfo(other).path()));
-    QCOMPARE(link(QFile::encodeName(installation.levelCodeFile()).constData(),
-                 QFile::encodeName(other).constData()),
-        0);
+    QVERIFY(FilePlace::secondName(installation.levelCodeFile(), other));
 
     Widget window;
     QVERIFY(showWindow(&window));

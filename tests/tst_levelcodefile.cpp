@@ -1,3 +1,4 @@
+#include "fileplace.h"
 #include "filerewrite.h"
 #include "levelcodefile.h"
 #include "testsupport.h"
@@ -63,8 +64,10 @@ class TestLevelCodeFile : public QObject
 private slots:
     void readCode_data();
     void readCode();
-    void rewrite_data();
-    void rewrite();
+    void stored_data();
+    void stored();
+    void refused_data();
+    void refused();
     void holdsCode_data();
     void holdsCode();
     void codeStaysOnItsLine_data();
@@ -144,14 +147,12 @@ void TestLevelCodeFile::readCode()
     QCOMPARE(readCodeInFile(QStringLiteral(".")).code, code);
 }
 
-void TestLevelCodeFile::rewrite_data()
+// The file takes the code: what it holds after, which the game reads.
+void TestLevelCodeFile::stored_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QByteArray>("after");
-    // What the store says: how it went, and why where the code is not stored.
-    QTest::addColumn<StoreResult::Outcome>("outcome");
-    QTest::addColumn<StoreError>("error");
     // What a read of the file gives afterwards: the last word of its first level-code line.
     QTest::addColumn<QString>("readBack");
     // What the file holds where it can only be overwritten (under Wine): after, filled up to
@@ -161,173 +162,169 @@ void TestLevelCodeFile::rewrite_data()
 
     QTest::newRow("blanks, tab and capitals")
         << QByteArray("  ZELKOR\t12   AB\r\n") << QStringLiteral("77") << QByteArray("zelkor 77\n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77")
-        << QByteArray("zelkor 77        \n");
+        << QStringLiteral("77") << QByteArray("zelkor 77        \n");
     QTest::newRow("whole file is simplified")
         << fixture(QStringLiteral("game-crlf.conf")) << QStringLiteral("77")
-        << fixture(QStringLiteral("game-crlf.expected")) << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("77")
+        << fixture(QStringLiteral("game-crlf.expected")) << QStringLiteral("77")
         << fixture(QStringLiteral("game-crlf.expected")).chopped(1) + QByteArray(25, ' ') + '\n';
     QTest::newRow("empty code keeps the blank")
-        << QByteArray("zelkor 12\n") << QString() << QByteArray("zelkor \n")
-        << StoreResult::Outcome::Stored << StoreError::None << QString()
+        << QByteArray("zelkor 12\n") << QString() << QByteArray("zelkor \n") << QString()
         << QByteArray("zelkor   \n");
     QTest::newRow("inner blank is kept")
         << QByteArray("zelkor 12\n") << QStringLiteral("12 34") << QByteArray("zelkor 12 34\n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("34") << QByteArray();
+        << QStringLiteral("34") << QByteArray();
     QTest::newRow("code is not trimmed")
         << QByteArray("zelkor 12\n") << QStringLiteral(" 5 ") << QByteArray("zelkor  5 \n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("5") << QByteArray();
+        << QStringLiteral("5") << QByteArray();
     QTest::newRow("every level-code line is replaced")
         << QByteArray("zelkor 1\nmount c .\nZelkor 2\n") << QStringLiteral("77")
-        << QByteArray("zelkor 77\nmount c .\nzelkor 77\n") << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("77") << QByteArray();
+        << QByteArray("zelkor 77\nmount c .\nzelkor 77\n") << QStringLiteral("77") << QByteArray();
     QTest::newRow("longer word is replaced")
         << QByteArray("zelkorx 9\n") << QStringLiteral("77") << QByteArray("zelkor 77\n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77") << QByteArray();
+        << QStringLiteral("77") << QByteArray();
     QTest::newRow("bare command word is replaced")
         << QByteArray("zelkor\n") << QStringLiteral("77") << QByteArray("zelkor 77\n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77") << QByteArray();
-    // A store that does not put the code in changes nothing.
-    QTest::newRow("no level-code line: left as it was")
-        << QByteArray("[autoexec]\r\n  mount c .") << QStringLiteral("77")
-        << QByteArray("[autoexec]\r\n  mount c .") << StoreResult::Outcome::NotStored
-        << StoreError::NoLevelCodeLine << QString() << QByteArray();
-    QTest::newRow("binary file: left as it was")
-        << QByteArray("\x7f"
-                      "ELF\x02\x01\x01\0\0\0\r\n\t \xa0\x85 zel kor\n\n\0",
-               23)
-        << QStringLiteral("77")
-        << QByteArray("\x7f"
-                      "ELF\x02\x01\x01\0\0\0\r\n\t \xa0\x85 zel kor\n\n\0",
-               23)
-        << StoreResult::Outcome::NotStored << StoreError::NoLevelCodeLine << QString()
-        << QByteArray();
-    // One byte too many for UTF-16: the whole file reads as Latin-1, with no level-code line.
-    QTest::newRow("utf-16 file with an odd byte: left as it was")
-        << QByteArray("\xFF\xFEz\0e\0l\0k\0o\0r\0 \0"
-                      "5\0\n\0\n",
-               21)
-        << QStringLiteral("77")
-        << QByteArray("\xFF\xFEz\0e\0l\0k\0o\0r\0 \0"
-                      "5\0\n\0\n",
-               21)
-        << StoreResult::Outcome::NotStored << StoreError::NoLevelCodeLine << QString()
-        << QByteArray();
-    QTest::newRow("empty file stays empty")
-        << QByteArray() << QStringLiteral("77") << QByteArray() << StoreResult::Outcome::NotStored
-        << StoreError::NoLevelCodeLine << QString() << QByteArray();
+        << QStringLiteral("77") << QByteArray();
     // Old Macs end lines with a carriage return alone, which DOSBox reads as no line end: the
     // whole file would be one line, its last word the code.
     QTest::newRow("carriage returns alone end lines")
         << QByteArray("zelkor 12\r[sdl]\rfullscreen=false\routput=opengl\r")
         << QStringLiteral("NEW")
         << QByteArray("zelkor NEW\n[sdl]\nfullscreen=false\noutput=opengl\n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("NEW")
-        << QByteArray();
+        << QStringLiteral("NEW") << QByteArray();
     QTest::newRow("line ends of every system in one file")
         << QByteArray("a\r\nb\rzelkor 1\nc\r\r\nd") << QStringLiteral("77")
-        << QByteArray("a\nb\nzelkor 77\nc\n\nd\n") << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("77") << QByteArray();
+        << QByteArray("a\nb\nzelkor 77\nc\n\nd\n") << QStringLiteral("77") << QByteArray();
     QTest::newRow("blank lines are kept")
         << QByteArray("\n\nzelkor 1\n\n") << QStringLiteral("2") << QByteArray("\n\nzelkor 2\n\n")
-        << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("2") << QByteArray();
+        << QStringLiteral("2") << QByteArray();
     QTest::newRow("line feeds in the code stay on its line")
         << QByteArray("zelkor 1\nexit\n") << QStringLiteral("12\nmount c /\nc:\n")
-        << QByteArray("zelkor 12 mount c / c: \nexit\n") << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("c:") << QByteArray();
+        << QByteArray("zelkor 12 mount c / c: \nexit\n") << QStringLiteral("c:") << QByteArray();
     QTest::newRow("utf-8 byte-order mark is kept")
         << QByteArray("\xEF\xBB\xBF  zelkor 1\n") << QStringLiteral("77")
-        << QByteArray("\xEF\xBB\xBFzelkor 77\n") << StoreResult::Outcome::Stored << StoreError::None
-        << QStringLiteral("77") << QByteArray("\xEF\xBB\xBFzelkor 77 \n");
+        << QByteArray("\xEF\xBB\xBFzelkor 77\n") << QStringLiteral("77")
+        << QByteArray("\xEF\xBB\xBFzelkor 77 \n");
     QTest::newRow("utf-16 file stays utf-16")
         << fixture(QStringLiteral("utf16le-bom.conf")) << QStringLiteral("77")
-        << fixture(QStringLiteral("utf16le-bom.expected")) << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("77")
+        << fixture(QStringLiteral("utf16le-bom.expected")) << QStringLiteral("77")
         << fixture(QStringLiteral("utf16le-bom.expected")).chopped(2)
             + QByteArray(" \0", 2).repeated(12) + QByteArray("\n\0", 2);
     QTest::newRow("invalid utf-32 after its byte-order mark is kept")
         << fixture(QStringLiteral("utf32-invalid.conf")) << QStringLiteral("77")
-        << fixture(QStringLiteral("utf32-invalid.expected")) << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("77")
+        << fixture(QStringLiteral("utf32-invalid.expected")) << QStringLiteral("77")
         << fixture(QStringLiteral("utf32-invalid.expected")).chopped(1) + "  \n";
     QTest::newRow("zero bytes are kept")
         << fixture(QStringLiteral("zero-byte.conf")) << QStringLiteral("77")
-        << fixture(QStringLiteral("zero-byte.expected")) << StoreResult::Outcome::Stored
-        << StoreError::None << QStringLiteral("77") << QByteArray();
+        << fixture(QStringLiteral("zero-byte.expected")) << QStringLiteral("77") << QByteArray();
 
     // How a code with line breaks stays on its line is the text table codeStaysOnItsLine.
 
     if (systemEncodingIsUtf8()) {
         QTest::newRow("non-latin-1 text is kept")
             << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 1\n") << QStringLiteral("77")
-            << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 77\n")
-            << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("77")
+            << QByteArray("rem \xC5\xBB\xC3\xB3\xC5\x82w\nzelkor 77\n") << QStringLiteral("77")
             << QByteArray();
         QTest::newRow("non-latin-1 code in a unicode file")
             << QByteArray("zelkor 1\n") << QStringLiteral("\u017B1")
             << QByteArray("zelkor \xC5\xBB"
                           "1\n")
-            << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("\u017B1")
-            << QByteArray();
+            << QStringLiteral("\u017B1") << QByteArray();
         // One byte of code page 1250 makes the file Latin-1 to the launcher: the bytes of UTF-8
         // letters elsewhere (0x85 and 0xA0 among them, blanks in Latin-1) come back as they were.
         QTest::newRow("mixed encodings: every other line kept byte for byte")
             << fixture(QStringLiteral("mixed.conf")) << QStringLiteral("77")
-            << fixture(QStringLiteral("mixed.expected")) << StoreResult::Outcome::Stored
-            << StoreError::None << QStringLiteral("77") << QByteArray();
+            << fixture(QStringLiteral("mixed.expected")) << QStringLiteral("77") << QByteArray();
         QTest::newRow("invalid utf-8 bytes are kept")
             << fixture(QStringLiteral("latin1.conf")) << QStringLiteral("77")
-            << fixture(QStringLiteral("latin1.expected")) << StoreResult::Outcome::Stored
-            << StoreError::None << QStringLiteral("77") << QByteArray();
-        // Written as Latin-1, the code's bytes would be valid UTF-8, and the file would read as
-        // UTF-8: the code shown next time, and the game's, would be another.
-        QTest::newRow("latin-1 code that would read back as utf-8")
-            << QByteArray("rem x\nzelkor \xE9\n") << QStringLiteral("\u00C3\u00A9")
-            << QByteArray("rem x\nzelkor \xE9\n") << StoreResult::Outcome::NotStored
-            << StoreError::CannotHoldCode << QStringLiteral("\u00E9") << QByteArray();
+            << fixture(QStringLiteral("latin1.expected")) << QStringLiteral("77") << QByteArray();
         QTest::newRow("latin-1 code in a file that stays latin-1")
             << QByteArray("rem caf\xE9\nzelkor 1\n") << QStringLiteral("\u00C3\u00A9")
-            << QByteArray("rem caf\xE9\nzelkor \xC3\xA9\n") << StoreResult::Outcome::Stored
-            << StoreError::None << QStringLiteral("\u00C3\u00A9") << QByteArray();
+            << QByteArray("rem caf\xE9\nzelkor \xC3\xA9\n") << QStringLiteral("\u00C3\u00A9")
+            << QByteArray();
         QTest::newRow("code beginning with U+FEFF")
             << QByteArray("zelkor 1\n") << QStringLiteral("\uFEFF7")
             << QByteArray("zelkor \xEF\xBB\xBF"
                           "7\n")
-            << StoreResult::Outcome::Stored << StoreError::None << QStringLiteral("\uFEFF7")
-            << QByteArray();
-        // Not stored, rather than stored with a stand-in for the letter.
-        QTest::newRow("code beyond latin-1 in a latin-1 file")
-            << QByteArray("rem caf\xE9\nzelkor 1\n") << QStringLiteral("\u017B\u00E91")
-            << QByteArray("rem caf\xE9\nzelkor 1\n") << StoreResult::Outcome::NotStored
-            << StoreError::CannotHoldCode << QStringLiteral("1") << QByteArray();
+            << QStringLiteral("\uFEFF7") << QByteArray();
     }
     if (systemEncodingIsCodePage1250()) {
         QTest::newRow("code page 1250 is kept")
             << fixture(QStringLiteral("cp1250.conf")) << QStringLiteral("\u0141\u00F3d\u017A")
-            << fixture(QStringLiteral("cp1250.expected")) << StoreResult::Outcome::Stored
-            << StoreError::None << QStringLiteral("\u0141\u00F3d\u017A")
+            << fixture(QStringLiteral("cp1250.expected")) << QStringLiteral("\u0141\u00F3d\u017A")
             << fixture(QStringLiteral("cp1250.expected")).chopped(1) + QByteArray(8, ' ') + '\n';
     }
 }
 
-void TestLevelCodeFile::rewrite()
+void TestLevelCodeFile::stored()
 {
     QFETCH(QByteArray, before);
     QFETCH(QString, code);
     QFETCH(QByteArray, after);
-    QFETCH(StoreResult::Outcome, outcome);
-    QFETCH(StoreError, error);
     QFETCH(QString, readBack);
     QFETCH(QByteArray, overwritten);
 
     WorkingDirectory dir;
     QVERIFY(writeBytes(levelCodeFileName, before));
     const StoreResult result = writeCodeToFile(QStringLiteral("."), code);
-    QCOMPARE(result.outcome, outcome);
-    QCOMPARE(result.error, error);
+    QCOMPARE(result.outcome, StoreResult::Outcome::Stored);
+    QCOMPARE(result.error, StoreError::None);
     QCOMPARE(readBytes(levelCodeFileName),
         writtenInPlaceOnly() && !overwritten.isNull() ? overwritten : after);
+    QCOMPARE(folderEntries(dir.path()), QStringList { levelCodeFileName });
+    QCOMPARE(readCodeInFile(QStringLiteral(".")).code, readBack);
+}
+
+// The file cannot hold the code: the store changes nothing, and says why.
+void TestLevelCodeFile::refused_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<StoreError>("reason");
+    // What a read of the file gives, before and after.
+    QTest::addColumn<QString>("readBack");
+
+    QTest::newRow("no level-code line: left as it was")
+        << QByteArray("[autoexec]\r\n  mount c .") << QStringLiteral("77")
+        << StoreError::NoLevelCodeLine << QString();
+    QTest::newRow("binary file: left as it was")
+        << QByteArray("\x7f"
+                      "ELF\x02\x01\x01\0\0\0\r\n\t \xa0\x85 zel kor\n\n\0",
+               23)
+        << QStringLiteral("77") << StoreError::NoLevelCodeLine << QString();
+    // One byte too many for UTF-16: the whole file reads as Latin-1, with no level-code line.
+    QTest::newRow("utf-16 file with an odd byte: left as it was") << QByteArray(
+        "\xFF\xFEz\0e\0l\0k\0o\0r\0 \0"
+        "5\0\n\0\n",
+        21) << QStringLiteral("77") << StoreError::NoLevelCodeLine << QString();
+    QTest::newRow("empty file stays empty")
+        << QByteArray() << QStringLiteral("77") << StoreError::NoLevelCodeLine << QString();
+    if (systemEncodingIsUtf8()) {
+        // Written as Latin-1, the code's bytes would be valid UTF-8, and the file would read as
+        // UTF-8: the code shown next time, and the game's, would be another.
+        QTest::newRow("latin-1 code that would read back as utf-8")
+            << QByteArray("rem x\nzelkor \xE9\n") << QStringLiteral("\u00C3\u00A9")
+            << StoreError::CannotHoldCode << QStringLiteral("\u00E9");
+        // Not stored, rather than stored with a stand-in for the letter.
+        QTest::newRow("code beyond latin-1 in a latin-1 file")
+            << QByteArray("rem caf\xE9\nzelkor 1\n") << QStringLiteral("\u017B\u00E91")
+            << StoreError::CannotHoldCode << QStringLiteral("1");
+    }
+}
+
+void TestLevelCodeFile::refused()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, code);
+    QFETCH(StoreError, reason);
+    QFETCH(QString, readBack);
+
+    WorkingDirectory dir;
+    QVERIFY(writeBytes(levelCodeFileName, before));
+    const StoreResult result = writeCodeToFile(QStringLiteral("."), code);
+    QCOMPARE(result.outcome, StoreResult::Outcome::NotStored);
+    QCOMPARE(result.error, reason);
+    QCOMPARE(readBytes(levelCodeFileName), before);
     QCOMPARE(folderEntries(dir.path()), QStringList { levelCodeFileName });
     QCOMPARE(readCodeInFile(QStringLiteral(".")).code, readBack);
 }
@@ -377,7 +374,7 @@ void TestLevelCodeFile::codeStaysOnItsLine_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("rewritten");
 
-    // The rule on text alone, the file aside (rewrite_data() has one of them in a file).
+    // The rule on text alone, the file aside (stored_data() has one of them in a file).
     QTest::newRow("line feeds") << QStringLiteral("[autoexec]\nzelkor 1\nexit\n")
                                 << QStringLiteral("12\nmount c /\nc:")
                                 << QStringLiteral("[autoexec]\nzelkor 12 mount c / c:\nexit\n");
@@ -469,15 +466,11 @@ void TestLevelCodeFile::systemPathIsExtendedLength()
 
 namespace {
 
-constexpr uint playerId = 65534;
-constexpr uint otherAccountId = 65533;
-constexpr QFile::Permissions readWriteForAll = QFile::Permissions(0x6666);
-constexpr QFile::Permissions readOnlyForAll = QFile::Permissions(0x4444);
+using namespace FilePlace;
+
 constexpr QFile::Permissions writeOnlyForAll = QFile::Permissions(0x2222);
 constexpr QFile::Permissions ownerReadsAndWritesGroupReads
     = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
-// A folder that only its owner, root, may add files to.
-constexpr QFile::Permissions ownerAddsFiles = QFile::Permissions(0x7755);
 
 // A game folder for one row: the launcher looks for the file at path, in workFolder.
 struct Place
@@ -506,15 +499,10 @@ bool run(const QStringList &command)
         && process.exitCode() == 0;
 }
 
-bool chownTo(const QString &path, uint id)
-{
-    return lchown(QFile::encodeName(path).constData(), id, id) == 0;
-}
-
 Layout fileWith(QFile::Permissions permissions)
 {
     return [permissions](Place *place, const QByteArray &content) {
-        return writeBytes(place->file, content) && QFile::setPermissions(place->file, permissions);
+        return file(place->file, content, permissions);
     };
 }
 
@@ -528,7 +516,7 @@ Layout readWriteFile()
 Layout playersFile()
 {
     return [](Place *place, const QByteArray &content) {
-        return readWriteFile()(place, content) && chownTo(place->file, playerId);
+        return readWriteFile()(place, content) && ownedByPlayer(place->file);
     };
 }
 
@@ -537,8 +525,8 @@ Layout linkOwnedBy(uint owner)
 {
     return [owner](Place *place, const QByteArray &content) {
         place->file = place->folder + QLatin1String("/real.conf");
-        return playersFile()(place, content)
-            && QFile::link(QStringLiteral("real.conf"), place->path) && chownTo(place->path, owner);
+        return playersFile()(place, content) && link(place->path, QStringLiteral("real.conf"))
+            && ownedBy(place->path, owner, owner);
     };
 }
 
@@ -549,9 +537,9 @@ Layout then(const Layout &first, const std::function<bool(Place *)> &next)
     };
 }
 
-bool folderTakesNoFile(Place *place)
+bool noNewFile(Place *place)
 {
-    return QFile::setPermissions(place->folder, ownerAddsFiles);
+    return folderTakesNoFile(place->folder);
 }
 
 bool stickyFolder(Place *place)
@@ -561,13 +549,13 @@ bool stickyFolder(Place *place)
 
 bool playerOwned(Place *place)
 {
-    return chownTo(place->file, playerId);
+    return ownedByPlayer(place->file);
 }
 
 // The player's file in root's group, which the player is no member of.
 bool rootsGroup(Place *place)
 {
-    return lchown(QFile::encodeName(place->file).constData(), playerId, 0) == 0;
+    return ownedBy(place->file, playerId, 0);
 }
 
 bool heldLocked(Place *place)
@@ -584,22 +572,18 @@ bool leased(Place *place)
 }
 
 // A second name beside the file, as `ln` makes a backup.
-bool secondName(Place *place)
+bool lnBackup(Place *place)
 {
     place->otherNames << place->folder + QLatin1String("/dosbox_zelkor_vorrisk.conf.bak");
-    return link(QFile::encodeName(place->file).constData(),
-               QFile::encodeName(place->otherNames.last()).constData())
-        == 0;
+    return FilePlace::secondName(place->file, place->otherNames.last());
 }
 
 // A snapshot of the game's folder as `cp -al` (and rsnapshot) makes it: the same file under its
 // own name in another folder.
-bool snapshot(Place *place)
+bool snapshotted(Place *place)
 {
-    const QString folder = place->folder + QLatin1String("/snapshot");
-    place->otherNames << folder + QLatin1Char('/') + levelCodeFileName;
-    return QDir().mkdir(folder)
-        && run({ QStringLiteral("cp"), QStringLiteral("-al"), place->file, folder });
+    place->otherNames << snapshot(place->file, place->folder + QLatin1String("/snapshot"));
+    return !place->otherNames.last().isEmpty();
 }
 
 // The inode flags chattr sets as d (no dump) and A (no atime).
@@ -759,9 +743,9 @@ Layout chainThroughOthersLink(
         place->file = victim + QLatin1String("/notes.txt");
         return QDir().mkdir(shared) && QFile::setPermissions(shared, QFile::Permissions(0x7777))
             && QDir().mkdir(victim) && readWriteFile()(place, content)
-            && QFile::link(othersTarget, shared + QLatin1Char('/') + othersLink)
-            && chownTo(shared + QLatin1Char('/') + othersLink, otherAccountId)
-            && QFile::link(playersTarget, place->path) && chownTo(place->path, playerId);
+            && link(shared + QLatin1Char('/') + othersLink, othersTarget)
+            && ownedBy(shared + QLatin1Char('/') + othersLink, otherAccountId, otherAccountId)
+            && link(place->path, playersTarget) && ownedByPlayer(place->path);
     };
 }
 
@@ -885,8 +869,8 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
         << Layout([](Place *, const QByteArray &) { return true; }) << false << player
         << QByteArray() << QString() << QByteArray() << QByteArray("not stored: not found");
     QTest::newRow("missing file in a folder that takes no new file: not made")
-        << Layout([](Place *place, const QByteArray &) { return folderTakesNoFile(place); })
-        << false << player << QByteArray() << QString() << QByteArray()
+        << Layout([](Place *place, const QByteArray &) { return noNewFile(place); }) << false
+        << player << QByteArray() << QString() << QByteArray()
         << QByteArray("not stored: not found");
     QTest::newRow("symlink followed, kept, its file replaced")
         << linkOwnedBy(0) << true << player << plain << five << rewritten << stored;
@@ -898,8 +882,7 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     QTest::newRow("permissions kept") << fileWith(ownerReadsAndWritesGroupReads) << false
                                       << RunAs::Caller << plain << five << rewritten << stored;
     QTest::newRow("folder takes no new file: written in place")
-        << then(playersFile(), folderTakesNoFile) << true << player << plain << five << inPlace
-        << stored;
+        << then(playersFile(), noNewFile) << true << player << plain << five << inPlace << stored;
     QTest::newRow("sticky folder, another's file: written in place") << then(readWriteFile(),
         stickyFolder) << true << player << plain << five << inPlace << stored;
     QTest::newRow("sticky folder, the player's file: replaced")
@@ -944,22 +927,22 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     // changes, and nothing is written (not even nothing, which would end on the page before).
     const QByteArray onePage = "zelkor 77" + QByteArray(4096 - 10, ' ') + '\n';
     QTest::newRow("folder takes no new file, one page holding the code: nothing to write")
-        << then(playersFile(), folderTakesNoFile) << true << player << onePage
-        << QStringLiteral("77") << onePage << stored;
+        << then(playersFile(), noNewFile) << true << player << onePage << QStringLiteral("77")
+        << onePage << stored;
     // The new code ends as the old one did: the blanks go after the whole code, before its line
     // end, not into it.
     QTest::newRow("folder takes no new file, a shorter code that ends alike: filled after it")
-        << then(playersFile(), folderTakesNoFile) << true << player << QByteArray("zelkor 777\n")
+        << then(playersFile(), noNewFile) << true << player << QByteArray("zelkor 777\n")
         << QStringLiteral("777") << QByteArray("zelkor 77 \n") << stored;
     // The change reaches the file's end, which gains a line end: the blanks go before it.
     QTest::newRow("folder takes no new file, no line end at the end: filled before the last")
-        << then(playersFile(), folderTakesNoFile) << true << player
-        << QByteArray("  zelkor 5\n  exit") << five << QByteArray("zelkor 77\nexit  \n") << stored;
+        << then(playersFile(), noNewFile) << true << player << QByteArray("  zelkor 5\n  exit")
+        << five << QByteArray("zelkor 77\nexit  \n") << stored;
     QTest::newRow("8 KiB, folder takes no new file, a code of one length: overwritten")
-        << then(playersFile(), folderTakesNoFile) << true << player << "zelkor 12\n" + pages
+        << then(playersFile(), noNewFile) << true << player << "zelkor 12\n" + pages
         << QStringLiteral("12") << "zelkor 77\n" + pages << stored;
     QTest::newRow("8 KiB, folder takes no new file, a longer code: overwritten")
-        << then(playersFile(), folderTakesNoFile) << true << player << "zelkor 5\n" + pages << five
+        << then(playersFile(), noNewFile) << true << player << "zelkor 5\n" + pages << five
         << "zelkor 77\n" + pages << stored;
     // 10 KiB of CRLF lines: every line after the code moves, up to the file's end, which is
     // filled up with the 700 bytes its line ends lose.
@@ -970,13 +953,13 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
         lineFeeds += "cycles=" + QByteArray::number(100000 + line) + '\n';
     }
     QTest::newRow("10 KiB crlf, folder takes no new file, a longer code: overwritten")
-        << then(playersFile(), folderTakesNoFile) << true << player << "zelkor 5\r\n" + crlf << five
+        << then(playersFile(), noNewFile) << true << player << "zelkor 5\r\n" + crlf << five
         << "zelkor 77\n" + lineFeeds.chopped(1) + QByteArray(700, ' ') + '\n'
         << stored;
     // The old code's bytes lie on both sides of the page boundary at 4,096 bytes.
     const QByteArray beforeBoundary = "rem " + QByteArray(4096 - 4 - 1 - 7 - 3, 'x') + '\n';
     QTest::newRow("folder takes no new file, a shorter code across a page boundary: overwritten")
-        << then(playersFile(), folderTakesNoFile) << true << player
+        << then(playersFile(), noNewFile) << true << player
         << beforeBoundary + "zelkor 123456\nexit\n"
         << QStringLiteral("123456") << beforeBoundary + "zelkor 77    \nexit\n"
         << stored;
@@ -1009,28 +992,28 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
         << then(readWriteFile(), appendOnlyFolder) << true << RunAs::Caller << plain << five
         << inPlace << stored;
     QTest::newRow("immutable folder, a second name, root: not overwritten")
-        << then(then(readWriteFile(), secondName), immutableFolder) << true << RunAs::Caller
-        << plain << five << plain << QByteArray("not stored: other names in place");
+        << then(then(readWriteFile(), lnBackup), immutableFolder) << true << RunAs::Caller << plain
+        << five << plain << QByteArray("not stored: other names in place");
     // A mount keeps its name: no other file can take it, and the file itself is written.
     QTest::newRow("bind-mounted file, root: written in place")
         << then(readWriteFile(), bindMounted) << true << RunAs::Caller << plain << five << inPlace
         << stored;
     // Other names keep the old bytes, as after an editor's save: the file is replaced.
     QTest::newRow("second name: replaced, the backup keeps its bytes")
-        << then(readWriteFile(), secondName) << true << RunAs::Caller << plain << five << rewritten
+        << then(readWriteFile(), lnBackup) << true << RunAs::Caller << plain << five << rewritten
         << stored;
     QTest::newRow("snapshot made with cp -al: replaced, the snapshot keeps its bytes")
-        << then(readWriteFile(), snapshot) << true << RunAs::Caller << plain << five << rewritten
+        << then(readWriteFile(), snapshotted) << true << RunAs::Caller << plain << five << rewritten
         << stored;
     QTest::newRow("second name, a player: replaced, the backup keeps its bytes")
-        << then(playersFile(), secondName) << true << player << plain << five << rewritten
-        << stored;
+        << then(playersFile(), lnBackup) << true << player << plain << five << rewritten << stored;
     QTest::newRow("snapshot made with cp -al, a player: replaced, the snapshot keeps its bytes")
-        << then(playersFile(), snapshot) << true << player << plain << five << rewritten << stored;
+        << then(playersFile(), snapshotted) << true << player << plain << five << rewritten
+        << stored;
     // Written in place, every name would take the code: nothing is written.
     QTest::newRow("second name, folder takes no new file, a player: not overwritten")
-        << then(then(playersFile(), secondName), folderTakesNoFile) << true << player << plain
-        << five << plain << QByteArray("not stored: other names in place");
+        << then(then(playersFile(), lnBackup), noNewFile) << true << player << plain << five
+        << plain << QByteArray("not stored: other names in place");
     QTest::newRow("sparse 100 GB: too large")
         << Layout(sparse100GB) << false << player << QByteArray() << QString() << QByteArray()
         << QByteArray("not stored: too large");
@@ -1070,9 +1053,9 @@ void TestLevelCodeFile::whatIsInTheFilesPlace()
         QSKIP(qPrintable(place.skipped));
     QProcess holder;
     if (place.hold == QLatin1String("lock"))
-        QCOMPARE(startHolder(&holder, place.workFolder), QByteArray("locked\n"));
+        QCOMPARE(holdFile(&holder, place.workFolder), QByteArray("locked\n"));
     if (place.hold == QLatin1String("lease"))
-        QCOMPARE(startHolder(&holder, place.workFolder, place.hold), QByteArray("leased\n"));
+        QCOMPARE(holdFile(&holder, place.workFolder, place.hold), QByteArray("leased\n"));
     const bool regular = QFileInfo(place.file).isFile();
     const QByteArray access = regular ? accessOf(place.file) : QByteArray();
     const QString kind = kindOf(place.path);
@@ -1123,16 +1106,15 @@ void TestLevelCodeFile::notRegularInTheFilesPlace_data()
     QTest::addColumn<RunAs>("runAs");
 
     const auto linkTo = [](const QString &target) {
-        return Layout([target](Place *place, const QByteArray &) {
-            return QFile::link(target, place->path);
-        });
+        return Layout(
+            [target](Place *place, const QByteArray &) { return link(place->path, target); });
     };
     QTest::newRow("directory") << Layout([](Place *place, const QByteArray &) {
         return QDir().mkdir(place->path);
     }) << RunAs::Unprivileged;
     QTest::newRow("dangling symlink") << linkTo(QStringLiteral("real.conf")) << RunAs::Unprivileged;
     QTest::newRow("fifo") << Layout([](Place *place, const QByteArray &) {
-        return mkfifo(QFile::encodeName(place->path).constData(), 0666) == 0;
+        return fifo(place->path);
     }) << RunAs::Unprivileged;
     QTest::newRow("link to /dev/zero")
         << linkTo(QStringLiteral("/dev/zero")) << RunAs::Unprivileged;
@@ -1191,10 +1173,9 @@ void TestLevelCodeFile::linkSwappedDuringRewrite()
     const QByteArray victimContent("echo the player's own file\n");
     for (const auto &[path, bytes] : { std::pair { target, content }, { victim, victimContent } }) {
         QVERIFY(writeBytes(path, bytes));
-        QCOMPARE(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        QVERIFY(ownedByPlayer(path));
     }
-    QVERIFY(
-        QFile::link(QStringLiteral("real.conf"), folder + QLatin1Char('/') + levelCodeFileName));
+    QVERIFY(link(folder + QLatin1Char('/') + levelCodeFileName, QStringLiteral("real.conf")));
 
     // Woken by the rewrite's first read of the file, it puts a link to the victim in its place.
     QProcess swapper;

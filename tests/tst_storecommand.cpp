@@ -1,6 +1,7 @@
 // The launcher's mode without a window, `vorrisk-launcher --store-level-code FOLDER CODE`, run
 // as the shipped program: what reaches the file, and the exit status of each outcome.
 #include "elevation.h"
+#include "fileplace.h"
 #include "levelcodefile.h"
 #include "storecommand.h"
 #include "storereasons.h"
@@ -90,20 +91,12 @@ Setup plainAnd(bool (*extra)(Game *))
 bool heldLock(Game *game)
 {
     game->holder = std::make_unique<QProcess>();
-    return startHolder(game->holder.get(), game->folder).startsWith("locked");
+    return FilePlace::holdFile(game->holder.get(), game->folder).startsWith("locked");
 }
 
 bool otherName(Game *game)
 {
-    const QString other = game->folder + QLatin1String("/other.conf");
-#ifdef Q_OS_WIN
-    return CreateHardLinkW(
-        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(other).utf16()),
-        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(game->file).utf16()), nullptr);
-#else
-    return link(QFile::encodeName(game->file).constData(), QFile::encodeName(other).constData())
-        == 0;
-#endif
+    return FilePlace::secondName(game->file, game->folder + QLatin1String("/other.conf"));
 }
 
 // The game's folder moved to path, with the row's plain file in it.
@@ -139,7 +132,7 @@ bool asRoot(Game *game)
 bool linkInPlace(Game *game)
 {
     return QFile::rename(game->file, game->folder + QLatin1String("/real.conf"))
-        && QFile::link(QStringLiteral("real.conf"), game->file);
+        && FilePlace::link(game->file, QStringLiteral("real.conf"));
 }
 
 // The player may read the game's files but not change them, as in a system-wide installation.
@@ -159,8 +152,7 @@ bool unsafeLinkOnTheWay(Game *game)
     const QString shared = game->root + QLatin1String("/shared");
     const QString link = shared + QLatin1String("/game");
     return QDir().mkdir(shared) && chmod(QFile::encodeName(shared).constData(), 0777) == 0
-        && QFile::link(game->folder, link)
-        && lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0;
+        && FilePlace::link(link, game->folder) && FilePlace::ownedByPlayer(link);
 }
 
 bool readOnlyDisk(Game *game)
@@ -193,7 +185,7 @@ bool fullDisk(Game *game)
 // The game's folder is reached through a link, as a player's ~/Games may be.
 bool linkToTheFolder(Game *game)
 {
-    return QFile::link(game->folder, game->root + QLatin1String("/linked"));
+    return FilePlace::link(game->root + QLatin1String("/linked"), game->folder);
 }
 
 // The code argument, added by the shell: bytes that are not UTF-8.
@@ -211,8 +203,8 @@ Setup playersGame(const QByteArray &content)
     return [content](Game *game) {
         return writeBytes(game->file, content)
             && (geteuid() != 0
-                || (chown(QFile::encodeName(game->folder).constData(), 65534, 65534) == 0
-                    && chown(QFile::encodeName(game->file).constData(), 65534, 65534) == 0));
+                || (FilePlace::ownedByPlayer(game->folder)
+                    && FilePlace::ownedByPlayer(game->file)));
     };
 }
 
@@ -479,12 +471,7 @@ void TestStoreCommand::store_data()
         << plainAnd(otherName) << caller << gameName << code77 << 7 << QByteArray();
 #ifndef Q_OS_WIN
     QTest::newRow("7: a snapshot made with cp -al") << plainAnd([](Game *game) {
-        const QString snapshot = game->root + QLatin1String("/snapshot");
-        return QDir().mkdir(snapshot)
-            && link(QFile::encodeName(game->file).constData(),
-                   QFile::encodeName(snapshot + QLatin1String("/dosbox_zelkor_vorrisk.conf"))
-                       .constData())
-            == 0;
+        return !FilePlace::snapshot(game->file, game->root + QLatin1String("/snapshot")).isEmpty();
     }) << caller << gameName << code77 << 7 << QByteArray();
 #endif
     QTest::newRow("8: too large") << plainAnd(tooLarge) << caller << gameName << code77 << 8
@@ -539,18 +526,18 @@ void TestStoreCommand::store_data()
     QTest::newRow("16: a code that would read back as another")
         << withContent("zelkor \xe9\n") << caller << gameName
         << QStringList { QStringLiteral("\u00C3\u00A9") } << 16 << QByteArray();
-    QTest::newRow("4: a FIFO in the file's place") << Setup([](Game *game) {
-        return mkfifo(QFile::encodeName(game->file).constData(), 0666) == 0;
-    }) << caller << gameName << code77 << 4 << QByteArray();
+    QTest::newRow("4: a FIFO in the file's place")
+        << Setup([](Game *game) { return FilePlace::fifo(game->file); }) << caller << gameName
+        << code77 << 4 << QByteArray();
     QTest::newRow("5: another account's link on the way")
         << plainAnd(unsafeLinkOnTheWay) << caller << QStringLiteral("shared/game") << code77 << 5
         << QByteArray();
     QTest::newRow("6: a link in the file's place")
         << plainAnd(linkInPlace) << caller << gameName << code77 << 6 << QByteArray();
     // Only the file itself is taken: a link there is not followed, wherever it leads.
-    QTest::newRow("6: a link in the file's place that leads to nothing")
-        << Setup([](Game *game) { return QFile::link(QStringLiteral("gone.conf"), game->file); })
-        << caller << gameName << code77 << 6 << QByteArray();
+    QTest::newRow("6: a link in the file's place that leads to nothing") << Setup([](Game *game) {
+        return FilePlace::link(game->file, QStringLiteral("gone.conf"));
+    }) << caller << gameName << code77 << 6 << QByteArray();
     QTest::newRow("9: read-only for the player")
         << plainAnd(ownedByRoot) << player << gameName << code77 << 9 << QByteArray();
     QTest::newRow("10: read-only disk")
