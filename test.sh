@@ -1,16 +1,12 @@
 #!/usr/bin/env bash
-# Builds the launcher and its tests and runs every test; fails on any failure:
-#   - against Qt 6 and against Qt 5.15, and with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   - the Windows program, cross-built with MinGW, under Wine, also with the real DOSBox for
-#     Windows (Qt and DOSBox for Windows are built once, into ~/.cache),
-#   - the sources again in a folder that only its owner may enter (the same .exe, byte for byte),
-#   - and the level-code file's fuzzer for about a minute (FUZZ_SECONDS).
-# Two lanes run side by side: the Windows one (Qt for Windows, the program, its tests under
-# Wine) and the Linux one (the three builds and their suites, the fuzzer, the private folder's
-# suites, DOSBox for Windows). Most of a suite's time is spent waiting on kills, sleeps, fsync or
-# Wine, which leaves a core to the other lane, and to the Linux lane's next build. The script
-# ends with the wall time of each phase; build/logs/ keeps the logs.
-# Every tool the tests use is installed first, so a test that skips for want of one fails here.
+# Builds the launcher and its tests in every configuration and runs every test; fails on any
+# failure. What it runs, and in which order and lane, is in tests/README.md ("How ./test.sh
+# runs"); each configuration is a preset of CMakePresets.json, and a test's label says what it
+# is. What the script still orders by hand: the two lanes, which run side by side because most
+# of a suite's time is spent waiting on kills, sleeps, fsync or Wine; and the one-time builds of
+# Qt and DOSBox for Windows (into ~/.cache), which the lanes wait for. It ends with the wall time
+# of each phase; build/logs/ keeps the logs. Every tool the tests use is installed first, so a
+# test that skips for want of one fails here.
 set -euo pipefail
 project_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$project_dir/scripts/common.sh"
@@ -100,19 +96,31 @@ first_build_niceness=0
 # Tests that read the system encoding expect UTF-8.
 export LC_ALL=C.UTF-8
 
-# The Linux test builds carry line tables only: enough for a backtrace and for the sanitizers'
-# reports, at about a fifth less compile time than full debug information.
-debug_options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
-    -DLAUNCHER_WARNINGS_AS_ERRORS=ON)
+# Each configuration is a preset of CMakePresets.json, which holds its options and its tests'
+# output, timeout and "no tests is an error".
 
-# run_ctest BUILD_DIR [CTEST_OPTION ...]: runs the build's tests (those the options select);
-# none may fail or be skipped.
+# build_preset SOURCE_DIR PRESET [TARGET ...]: configures and builds the preset of the sources in
+# SOURCE_DIR (the project, or its copy in the private folder), the compiles at the niceness
+# BUILD_NICENESS (0 unless set); only the targets, where named.
+build_preset() {
+    local source=$1 preset=$2
+    shift 2
+    (
+        cd "$source"
+        cmake --preset "$preset"
+        nice -n "${BUILD_NICENESS:-0}" cmake --build --preset "$preset" --parallel "$(nproc)" \
+            ${1:+--target "$@"}
+    )
+}
+
+# run_ctest SOURCE_DIR PRESET [CTEST_OPTION ...]: runs the preset's tests (those the options
+# select, by label); none may fail or be skipped.
 run_ctest() {
-    local dir=$1
-    shift
+    local source=$1 preset=$2
+    shift 2
     local log
-    log=$dir/ctest-$(date +%s%N).log
-    (cd "$dir" && ctest --output-on-failure --timeout 600 "$@") 2>&1 | tee "$log"
+    log=$logs/ctest-$preset-$(date +%s%N).log
+    (cd "$source" && ctest --preset "$preset" "$@") 2>&1 | tee "$log"
     if grep -qE '\*\*\*Skipped|tests did not run' "$log"; then
         echo "Tests were skipped, though this script installs everything they need." >&2
         exit 1
@@ -153,17 +161,17 @@ wait_for_build() {
     fi
 }
 
-# run_suites PHASE BUILD_DIR CTEST_OPTIONS: a configuration's tests; CTEST_OPTIONS, one word,
-# selects them.
+# run_suites PHASE SOURCE_DIR PRESET [CTEST_OPTION ...]: a configuration's tests.
 run_suites() {
     echo "== $1"
-    # shellcheck disable=SC2086 # the selection is one or two words
-    timed "$1" run_ctest "$2" $3
+    local phase=$1
+    shift
+    timed "$phase" run_ctest "$@"
 }
 
-dosbox_windows=$("$project_dir/scripts/build-dosbox-windows.sh" --folder)
-windows_options=(-DBUILD_TESTING=ON -DLAUNCHER_WARNINGS_AS_ERRORS=ON
-    -DLAUNCHER_WINDOWS_DOSBOX="$dosbox_windows/DOSBox.exe")
+# The Windows program is built by its script, which gives the "windows" preset what it takes
+# from the environment.
+windows_options=(-DBUILD_TESTING=ON)
 
 # The sources, as they are, in a folder that only its owner may enter (as mktemp -d makes it, and
 # many systems a home folder): the Windows program built there must be the same, byte for byte,
@@ -184,20 +192,18 @@ windows_lane() {
     # prefix of its own, and each test its own X server. Only the programs the comparison and
     # the administrator's test need are built there.
     private_windows() {
-        timed "private folder: windows build" env WINDOWS_BUILD_DIR="$again/build/windows" \
-            BUILD_NICENESS=10 "$again/scripts/build-windows.sh" "${windows_options[@]}" \
+        timed "private folder: windows build" env BUILD_NICENESS=10 \
+            "$again/scripts/build-windows.sh" "${windows_options[@]}" \
             --target vorrisk-launcher levelcodetool dosbox-standin run-limited \
             >"$logs/private-windows-build.log" 2>&1 \
             || { tail -n 40 "$logs/private-windows-build.log"; exit 1; }
-        timed "private folder: windows tests" run_ctest "$again/build/windows" \
-            -R '^wine_administrator$'
+        timed "private folder: windows tests" run_ctest "$again" windows -L private-folder
     }
     private_windows >"$logs/private-windows.log" 2>&1 &
     local private_windows_pid=$!
     # Not left running if the lane fails or is stopped.
     trap 'stop_tree "$private_windows_pid"' EXIT
-    timed "windows: tests" run_ctest "$project_dir/build/windows" \
-        -E '^(wine_dosbox|wine_administrator)$'
+    timed "windows: tests" run_ctest "$project_dir" windows -LE 'private-folder|dosbox'
 
     echo "== windows, from a private folder"
     local status=0
@@ -218,19 +224,14 @@ windows_lane >"$logs/windows.log" 2>&1 &
 windows_lane_pid=$!
 echo "The Windows lane runs beside this one; its log is $logs/windows.log."
 echo "== qt6"
-BUILD_NICENESS=$first_build_niceness timed "qt6: build" configure_and_build \
-    "$project_dir/build/qt6" "${debug_options[@]}"
+BUILD_NICENESS=$first_build_niceness timed "qt6: build" build_preset "$project_dir" qt6
 
-sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # From the private folder, only the suites that run a step as another account, and only what
 # they need.
 private_build() {
-    cmake -S "$again" -B "$again/build/qt6" "${debug_options[@]}"
-    nice -n "$BUILD_NICENESS" cmake --build "$again/build/qt6" --parallel "$(nproc)" --target \
-        vorrisk-launcher levelcodetool tst_launch tst_reliability tst_levelcodefile \
-        tst_storecommand
+    build_preset "$again" qt6 vorrisk-launcher levelcodetool tst_launch tst_reliability \
+        tst_levelcodefile tst_storecommand
 }
-fuzz_dir=$project_dir/build/fuzz
 fuzz_build() {
     if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' \
         | clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
@@ -238,52 +239,34 @@ fuzz_build() {
             "(Debian: libclang-rt-dev)." >&2
         exit 1
     fi
-    CC=clang CXX=clang++ configure_and_build "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DLAUNCHER_FUZZ=ON -DBUILD_TESTING=OFF
+    build_preset "$project_dir" fuzz
 }
 linux_builds() {
     export BUILD_NICENESS=10
-    build_step qt5 "qt5: build" configure_and_build "$project_dir/build/qt5" \
-        "${debug_options[@]}" -DLAUNCHER_USE_QT5=ON
-    build_step asan "asan: build" configure_and_build "$project_dir/build/asan" \
-        "${debug_options[@]}" "-DCMAKE_CXX_FLAGS=$sanitizers" \
-        "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+    build_step qt5 "qt5: build" build_preset "$project_dir" qt5
+    build_step asan "asan: build" build_preset "$project_dir" asan
     build_step fuzz "fuzzer: build" fuzz_build
     build_step private-qt6 "private folder: qt6 build" private_build
 }
 linux_builds &
 build_pid=$!
 
-run_suites "qt6: tests" "$project_dir/build/qt6" ""
+# Every test in the first build. What the order of system calls decides (the loops), and what
+# checks the sources and files (static), is the same in every build; the end-to-end tests run
+# in each Qt's build, not again under the sanitizers, where the in-process suites take the
+# same paths through the code.
+run_suites "qt6: tests" "$project_dir" qt6
 wait_for_build qt5
-run_suites "qt5: tests" "$project_dir/build/qt5" "-LE once"
+run_suites "qt5: tests" "$project_dir" qt5 -LE 'static|loops'
 wait_for_build asan
-export ASAN_OPTIONS=detect_leaks=1
-export LSAN_OPTIONS="suppressions=$project_dir/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS=print_stacktrace=1
-run_suites "asan: tests" "$project_dir/build/asan" "-LE once|end-to-end"
-unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+run_suites "asan: tests" "$project_dir" asan -L unit
 
 echo "== fuzz"
 wait_for_build fuzz
-fuzz() {
-    mkdir -p "$fuzz_dir/corpus"
-    if ! "$fuzz_dir/tests/fuzz/fuzz_levelcodefile" -max_total_time="${FUZZ_SECONDS:-60}" \
-        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$fuzz_dir/" \
-        "$fuzz_dir/corpus" "$project_dir/tests/fuzz/corpus" "$project_dir/tests/data" \
-        >"$fuzz_dir/fuzz.log" 2>&1; then
-        tail -n 40 "$fuzz_dir/fuzz.log"
-        echo "The fuzzer found a failing input; it is saved in $fuzz_dir/ (crash-*)." >&2
-        exit 1
-    fi
-    grep -E '^Done|number_of_executed_units' "$fuzz_dir/fuzz.log"
-    echo "fuzz: 1 passed, 0 failed"
-}
-timed "fuzzer" fuzz
+timed "fuzzer" run_ctest "$project_dir" fuzz
 
 wait_for_build private-qt6
-run_suites "private folder: qt6 tests" "$again/build/qt6" \
-    "-R ^(tst_launch|tst_reliability|tst_levelcodefile|tst_storecommand)$"
+run_suites "private folder: qt6 tests" "$again" qt6 -L private-folder
 
 echo "== DOSBox for Windows"
 timed "DOSBox for Windows (once)" "$project_dir/scripts/build-dosbox-windows.sh" >/dev/null
@@ -299,4 +282,4 @@ if [ "$status" -ne 0 ]; then
 fi
 
 echo "== windows, the real DOSBox"
-timed "windows: the real DOSBox" run_ctest "$project_dir/build/windows" -R '^wine_dosbox$'
+timed "windows: the real DOSBox" run_ctest "$project_dir" windows -L dosbox

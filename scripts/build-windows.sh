@@ -5,7 +5,9 @@
 #
 #   scripts/build-windows.sh [CMAKE_OPTION ...] [--target TARGET ...]
 #
-# e.g. -DBUILD_TESTING=ON for the Wine tests; the targets, where named, are built alone.
+# e.g. -DBUILD_TESTING=ON for the Wine tests; the targets, where named, are built alone. It
+# configures with the "windows" preset (CMakePresets.json), which it gives the toolchain file,
+# Qt for Windows and the folder of DOSBox for Windows through the environment.
 # WINDOWS_BUILD_DIR names another build folder than build/windows; BUILD_NICENESS, a niceness for
 # the compiles (as in scripts/common.sh).
 set -euo pipefail
@@ -27,11 +29,14 @@ while [ $# -gt 0 ]; do
     shift
 done
 
+# What the "windows" preset (CMakePresets.json) takes from the environment.
+export LAUNCHER_WINDOWS_TOOLCHAIN=$project_dir/cmake/mingw-w64-x86_64.cmake
+export LAUNCHER_WINDOWS_QT=$qt_prefix
+LAUNCHER_WINDOWS_DOSBOX_FOLDER=$("$project_dir/scripts/build-dosbox-windows.sh" --folder)
+export LAUNCHER_WINDOWS_DOSBOX_FOLDER
 build_dir=${WINDOWS_BUILD_DIR:-$project_dir/build/windows}
-cmake -S "$project_dir" -B "$build_dir" \
-    -DCMAKE_TOOLCHAIN_FILE="$project_dir/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_PREFIX_PATH="$qt_prefix" -DLAUNCHER_USE_QT5=ON -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_TESTING=OFF "${options[@]}"
+# The preset builds the tests; the program alone is what a player needs.
+(cd "$project_dir" && cmake --preset windows -B "$build_dir" -DBUILD_TESTING=OFF "${options[@]}")
 nice -n "${BUILD_NICENESS:-0}" cmake --build "$build_dir" \
     --parallel "$(nproc 2>/dev/null || echo 2)" \
     ${targets[@]:+--target "${targets[@]}"}
