@@ -1,3 +1,6 @@
+// The store's reliability as tables: killed or failing at chosen points, the player's files
+// beside it, a full disk, input that is no level-code file. The same kills at random and stores
+// at once, again and again, are tst_reliability_loops.
 #include "levelcodefile.h"
 #include "reliability.h"
 #include "testsupport.h"
