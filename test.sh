@@ -226,11 +226,15 @@ echo "The Windows lane runs beside this one; its log is $logs/windows.log."
 echo "== qt6"
 BUILD_NICENESS=$first_build_niceness timed "qt6: build" build_preset "$project_dir" qt6
 
-# From the private folder, only the suites that run a step as another account, and only what
-# they need.
+# From the private folder, only the suites that run a step as another account (each test of
+# the label is the suite of its name), and the programs they run.
 private_build() {
-    build_preset "$again" qt6 vorrisk-launcher levelcodetool tst_launch tst_reliability \
-        tst_levelcodefile tst_storecommand
+    local suites
+    (cd "$again" && cmake --preset qt6 >/dev/null)
+    suites=$(cd "$again" && ctest --preset qt6 -N -L private-folder \
+        | awk '$1 == "Test" && $2 ~ /^#/ { print $3 }')
+    # shellcheck disable=SC2086 # one word each
+    build_preset "$again" qt6 vorrisk-launcher levelcodetool $suites
 }
 fuzz_build() {
     if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' \
