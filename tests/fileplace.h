@@ -75,8 +75,8 @@ inline QString snapshot(const QString &file, const QString &snapshotFolder)
 }
 
 // Another program, the level-code tool, holds the file in folder locked (or, with "lease",
-// leased) until holder is killed, for a minute at most; what it first said: "locked\n"
-// ("leased\n") once it holds the file so, else why it does not.
+// leased) until holder is killed, for a minute at most; what it first said: "locked"
+// ("leased"), with its line end, once it holds the file so, else why it does not.
 inline QByteArray holdFile(
     QProcess *holder, const QString &folder, const QString &hold = QStringLiteral("lock"))
 {
