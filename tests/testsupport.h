@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -390,6 +392,8 @@ public:
 
     QString translate(const char *context, const char *sourceText, const char *, int) const override
     {
+        // Qt may translate from any thread.
+        const QMutexLocker locked(&guard);
         if (log.isOpen()) {
             log.write(QByteArray(context).toPercentEncoding() + '\t'
                 + QByteArray(sourceText).toPercentEncoding() + '\n');
@@ -402,6 +406,7 @@ public:
     bool isEmpty() const override { return false; }
 
 private:
+    mutable QMutex guard;
     mutable QFile log;
 };
 
