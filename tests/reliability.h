@@ -1,6 +1,7 @@
 #ifndef RELIABILITY_H
 #define RELIABILITY_H
 
+#include "fileplace.h"
 #include "levelcodefile.h"
 #include "testsupport.h"
 
@@ -38,13 +39,12 @@ inline QString gameFolder(const QTemporaryDir &root, const QByteArray &content, 
 {
     const QString folder = TestSupport::openFolder(root);
     const QString file = folder + QLatin1Char('/') + levelCodeFileName;
-    if (!TestSupport::writeBytes(file, content)
-        || !QFile::setPermissions(file, QFile::Permissions(0x6666)))
+    if (!FilePlace::file(file, content))
         return QString();
     // The player's own file, which the player's new file can stand in for.
-    if (!inPlace && geteuid() == 0 && chown(QFile::encodeName(file).constData(), 65534, 65534) != 0)
+    if (!inPlace && geteuid() == 0 && !FilePlace::ownedByPlayer(file))
         return QString();
-    if (inPlace && !QFile::setPermissions(folder, QFile::Permissions(0x7755)))
+    if (inPlace && !FilePlace::folderTakesNoFile(folder))
         return QString();
     return folder;
 }

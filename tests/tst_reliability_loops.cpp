@@ -80,10 +80,9 @@ void TestReliabilityLoops::killedAtRandom()
     const QString file = folder + QLatin1Char('/') + levelCodeFileName;
     QVERIFY(QDir().mkdir(folder));
     QByteArray current = levelCodeFileWith(lines, "12");
-    QVERIFY(writeBytes(file, current));
-    QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6666)));
+    QVERIFY(FilePlace::file(file, current));
     if (player && !inPlace)
-        QCOMPARE(chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+        QVERIFY(FilePlace::ownedByPlayer(file));
     QVERIFY(QFile::setPermissions(
         folder, inPlace ? QFile::Permissions(0x7755) : QFile::Permissions(0x7777)));
 
