@@ -151,6 +151,11 @@ bool Widget::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (watched != &codeEdit
+        && (event->type() == QEvent::Show || event->type() == QEvent::Move
+            || event->type() == QEvent::Resize)) {
+        placeUsedCodes();
+    }
     if (watched == &codeEdit && event->type() == QEvent::KeyPress) {
         readUsedCodes();
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -174,6 +179,35 @@ void Widget::readUsedCodes()
     usedCodes->setMaxVisibleItems(10);
     codeEdit.setCompleter(usedCodes);
     usedCodes->popup()->installEventFilter(this);
+}
+
+// QCompleter opens the list below the entry, over "Launch Game", the window's next row: a click
+// meant for the button would take a code from the list instead. The list stands above the entry,
+// over the label, as a combo box opens where there is no room below; where the screen's room
+// above the entry is too small for the whole list and smaller than its room below the button, it
+// stands below the button. The completer places the list anew at each key, and it is moved each
+// time: it keeps the completer's width and, where it fits, its height.
+void Widget::placeUsedCodes()
+{
+    QAbstractItemView *popup = usedCodes->popup();
+    const QScreen *screen = codeEdit.screen();
+    if (!popup->isVisible() || !screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const int entryTop = codeEdit.mapToGlobal(QPoint(0, 0)).y();
+    const int buttonBottom = launchButton.mapToGlobal(QPoint(0, launchButton.height())).y();
+    const int roomAbove = entryTop - room.top();
+    const int roomBelow = room.bottom() + 1 - buttonBottom;
+    QRect place = popup->geometry();
+    if (roomAbove >= place.height() || roomAbove >= roomBelow) {
+        place.setHeight(qMin(place.height(), roomAbove));
+        place.moveBottom(entryTop - 1);
+    } else {
+        place.setHeight(qMin(place.height(), roomBelow));
+        place.moveTop(buttonBottom);
+    }
+    if (place != popup->geometry())
+        popup->setGeometry(place);
 }
 
 // The entry's own menu, and a way to forget the codes used before.

@@ -30,6 +30,7 @@ private slots:
 
 private:
     void readUsedCodes();
+    void placeUsedCodes();
     void fitEntryTo(const QStringList &texts);
     void showTip(const QString &text);
     void placeTip();

@@ -37,6 +37,8 @@ private slots:
     void longerCodeIsRefusedWhole_data();
     void longerCodeIsRefusedWhole();
     void usedCodesAreOffered();
+    void usedCodesLeaveTheButtonInView_data();
+    void usedCodesLeaveTheButtonInView();
     void placeholdersFitTheEntry_data();
     void placeholdersFitTheEntry();
     void windowHasANameForScreenReaders();
@@ -349,6 +351,78 @@ void TestWidget::usedCodesAreOffered()
     QCOMPARE(edit->toolTip(),
         QStringLiteral("The level code in\n\u201c%1\u201d")
             .arg(QDir::current().absoluteFilePath(levelCodeFileName)));
+}
+
+void TestWidget::usedCodesLeaveTheButtonInView_data()
+{
+    // Where the window's top edge stands, from the screen's top, in tenths of the room the
+    // screen leaves below the window; and whether the list then opens above the entry.
+    QTest::addColumn<int>("tenths");
+    QTest::addColumn<bool>("above");
+
+    QTest::newRow("in the middle of the screen") << 5 << true;
+    QTest::newRow("at the bottom of the screen") << 10 << true;
+    QTest::newRow("at the top of the screen") << 0 << false;
+}
+
+// While the list of codes used before is open, it covers no part of "Launch Game": one click on
+// the button starts the game with the text typed, not with a code of the list. It opens above the
+// entry, over the label; where the screen leaves no room there, below the button.
+void TestWidget::usedCodesLeaveTheButtonInView()
+{
+    QFETCH(int, tenths);
+    QFETCH(bool, above);
+
+    WorkingDirectory dir;
+    QVERIFY(writeBytes(levelCodeFileName, "zelkor 12\n"));
+    UsedCodes::forget();
+    for (const char *code : { "Miss5d", "Miss5e", "Miss6", "Miss7", "Miss8", "Miss9" })
+        UsedCodes::remember(QString::fromLatin1(code));
+    Widget window;
+    QVERIFY(showWindow(&window));
+    const QRect screen = window.screen()->availableGeometry();
+    window.move(screen.left() + 100,
+        screen.top() + (screen.height() - window.frameGeometry().height()) * tenths / 10);
+    QTRY_COMPARE(window.frameGeometry().top(),
+        screen.top() + (screen.height() - window.frameGeometry().height()) * tenths / 10);
+    auto *edit = window.findChild<QLineEdit *>();
+    auto *button = window.findChild<QPushButton *>();
+    QVERIFY(edit && button);
+
+    QTest::keyClicks(edit, QStringLiteral("Miss"));
+    QAbstractItemView *popup = edit->completer()->popup();
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(popup->model()->rowCount(), 6);
+    const QRect buttonPlace(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QRect entryPlace(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+    QTRY_VERIFY2(!popup->geometry().intersects(buttonPlace),
+        qPrintable(QStringLiteral("the list at %1,%2 %3x%4 covers the button at %5,%6 %7x%8")
+                       .arg(popup->x())
+                       .arg(popup->y())
+                       .arg(popup->width())
+                       .arg(popup->height())
+                       .arg(buttonPlace.x())
+                       .arg(buttonPlace.y())
+                       .arg(buttonPlace.width())
+                       .arg(buttonPlace.height())));
+    QVERIFY(!popup->geometry().intersects(entryPlace));
+    QVERIFY(screen.contains(popup->geometry()));
+    if (above)
+        QVERIFY(popup->geometry().bottom() < entryPlace.top());
+    else
+        QVERIFY(popup->geometry().top() > buttonPlace.bottom());
+    // Its rows are all in view where the room allows, and one at least.
+    QVERIFY(popup->height() >= popup->sizeHintForRow(0));
+    if (tenths == 5)
+        QVERIFY(popup->height() >= 6 * popup->sizeHintForRow(0));
+
+    // The click on the button's middle, which the open list takes first, is the button's.
+    ModalBoxWatcher watcher;
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QTest::mousePress(
+        popup, Qt::LeftButton, Qt::NoModifier, popup->mapFromGlobal(buttonPlace.center()));
+    QTRY_COMPARE(clicked.count(), 1);
+    QCOMPARE(readBytes(levelCodeFileName), QByteArray("zelkor Miss\n"));
 }
 
 void TestWidget::longerCodeIsRefusedWhole_data()

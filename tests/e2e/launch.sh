@@ -183,6 +183,50 @@ grep -q '^UsedCodes=NEW42, NEW8$' "$work/config/Pellucor/VorriskLauncher.conf" \
     || fail "the list holds: $(cat "$work/config/Pellucor/VorriskLauncher.conf")"
 pass
 
+# At the screen's top, where the list opens below the button, and in its middle, where it opens
+# above the entry.
+most_recent=NEW42
+for place in top middle; do
+    echo "the window at the screen's $place: a click on a row of the open list takes its code"
+    rm -f "$work/record"
+    start_launcher "$work/game" "${environment[@]}"
+    [ "$place" = top ] || xdotool windowmove --sync "$window" 300 300
+    focus_window "$window"
+    xdotool type --delay 20 NE
+    sleep 1
+    list_window || fail "no list of codes after typing NE"
+    button_covered && fail "the list covers Launch Game"
+    # Its first row, the most recent code.
+    xdotool mousemove $((LIST_X + LIST_WIDTH / 2)) $((LIST_Y + 10)) click 1
+    sleep 0.5
+    [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = "$most_recent" ] \
+        || fail "the entry does not hold $most_recent: $(clipboard_of "$window" ctrl+a ctrl+c)"
+    kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended on choosing a code"
+    [ -e "$work/record" ] && fail "the emulator was started on choosing a code"
+    python3 "$here/close-window.py" "$window"
+    wait_for_launcher
+    pass
+
+    echo "the window at the screen's $place: one click on Launch Game with the list open starts" \
+        "the game on the code typed"
+    rm -f "$work/record"
+    start_launcher "$work/game" "${environment[@]}"
+    [ "$place" = top ] || xdotool windowmove --sync "$window" 300 300
+    focus_window "$window"
+    xdotool type --delay 20 NEW
+    sleep 1
+    list_window || fail "no list of codes after typing NEW"
+    button_covered && fail "the list covers Launch Game"
+    click_launch_game
+    wait_for_launcher
+    [ "$status" = 0 ] || fail "exit status $status after Launch Game with the list open"
+    [ "$(cat "$work/game/dosbox_zelkor_vorrisk.conf")" = "$(printf '[autoexec]\nzelkor NEW\nexit')" ] \
+        || fail "level-code file holds: $(cat "$work/game/dosbox_zelkor_vorrisk.conf")"
+    wait_for_file "$work/record" 10 || fail "the emulator was not started"
+    most_recent=NEW
+    pass
+done
+
 echo "a folder where the list's lock belongs: the game starts, and the window closes at once"
 mkdir "$work/config/Pellucor/VorriskLauncher.conf.lock"
 list_before=$(cat "$work/config/Pellucor/VorriskLauncher.conf")

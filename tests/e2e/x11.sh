@@ -123,6 +123,26 @@ click_launch_game() {
     xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 20)) click 1
 }
 
+# list_window: the launcher's window other than its own, the open list of codes used before; its
+# place and size in LIST_X, LIST_Y, LIST_WIDTH and LIST_HEIGHT.
+list_window() {
+    local shown other
+    shown=$(xdotool search --onlyvisible --pid "$launcher_pid")
+    other=$(grep -vx "$window" <<<"$shown" | head -n1)
+    [ -n "$other" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$other" | sed 's/^/LIST_/')"
+}
+
+# button_covered: whether the open list covers the point of the window that click_launch_game
+# clicks.
+button_covered() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    local x=$((X + WIDTH / 2)) y=$((Y + HEIGHT - 20))
+    [ "$x" -ge "$LIST_X" ] && [ "$x" -lt $((LIST_X + LIST_WIDTH)) ] \
+        && [ "$y" -ge "$LIST_Y" ] && [ "$y" -lt $((LIST_Y + LIST_HEIGHT)) ]
+}
+
 # Waits for the launcher to end and sets status to its exit status.
 wait_for_launcher() {
     local _

@@ -99,6 +99,59 @@ DISPLAY= wine reg query 'HKCU\Software\Pellucor\VorriskLauncher' /v UsedCodes 2>
     || fail "HKEY_LOCAL_MACHINE changed"
 pass "launch from the 32-bit registry view"
 
+# The codes used before, as the launcher keeps them: the most recent first.
+remember_codes() {
+    DISPLAY= wine reg add 'HKCU\Software\Pellucor\VorriskLauncher' /v UsedCodes \
+        /t REG_MULTI_SZ /d 'Miss5e\0Miss5d' /f >/dev/null
+}
+
+# At the screen's top, where the list opens below the button, and in its middle, where it opens
+# above the entry. Keys typed reach Wine as lower case: the list offers codes whatever their case.
+for place in top middle; do
+    echo "the window at the screen's $place: a click on a row of the open list takes its code"
+    set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
+    printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$level_code_file"
+    remember_codes
+    rm -f "$record"
+    start_launcher "$game_dir"
+    [ "$place" = top ] || xdotool windowmove --sync "$window" 300 300
+    click_entry
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 50 miss
+    sleep 1
+    list_window || fail "no list of codes after typing miss"
+    button_covered && fail "the list covers Launch Game"
+    xdotool mousemove $((LIST_X + LIST_WIDTH / 2)) $((LIST_Y + 10)) click 1
+    sleep 0.5
+    [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = Miss5e ] \
+        || fail "the entry does not hold Miss5e: $(clipboard_of "$window" ctrl+a ctrl+c)"
+    kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended on choosing a code"
+    [ -e "$record" ] && fail "DOSBox.exe was started on choosing a code"
+    python3 "$here/../e2e/close-window.py" "$window"
+    wait_for_launcher
+    pass "the list at the screen's $place: a row's code taken"
+
+    echo "the window at the screen's $place: one click on Launch Game with the list open starts" \
+        "DOSBox on the code typed"
+    remember_codes
+    start_launcher "$game_dir"
+    [ "$place" = top ] || xdotool windowmove --sync "$window" 300 300
+    click_entry
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 50 miss
+    sleep 1
+    list_window || fail "no list of codes after typing miss"
+    button_covered && fail "the list covers Launch Game"
+    click_launch_game
+    wait_for_launcher
+    [ "$status" = 0 ] || fail "exit status $status after Launch Game with the list open"
+    [ "$(without_filling "$level_code_file")" = "$(printf '[autoexec]\nzelkor miss\nexit')" ] \
+        || fail "the level-code file holds: $(cat "$level_code_file")"
+    wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
+    pass "the list at the screen's $place: Launch Game clicked once"
+done
+DISPLAY= wine reg delete 'HKCU\Software\Pellucor' /f >/dev/null 2>&1 || true
+
 echo "a VirtualStore copy that DOSBox does not read (64-bit, and elevated as root is here): the file's code shown and stored, the copy left"
 mkdir -p "$virtual_store"
 printf 'zelkor 22\r\n' >"$virtual_store/dosbox_zelkor_vorrisk.conf"
