@@ -1,5 +1,7 @@
 #include "warningbox.h"
 
+#include "pathlabel.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QScreen>
@@ -17,8 +19,8 @@ WarningBox::WarningBox(const QString &title, const QString &text, QWidget *paren
 // three quarters of the screen, below the text in its column of the box's grid, widens the
 // text's column. The box grows no wider than QMessageBox lets it (as wide as a screen of up to
 // 1024 pixels; on a wider screen 480 pixels less, up to 1000): past that it would break lines
-// anywhere and cut a column held wider. A path longer than that wraps where it must, as every
-// other line does.
+// anywhere and cut a column held wider. A path wider than the column is shown by a PathLabel,
+// which breaks it after its separators, in the place of the box's own label.
 void WarningBox::keepPathsWhole()
 {
     auto *grid = qobject_cast<QGridLayout *>(layout());
@@ -55,9 +57,18 @@ void WarningBox::keepPathsWhole()
     grid->invalidate();
     const int narrowest = grid->totalMinimumSize().width();
     label->setWordWrap(wrapped);
-    if (narrowest > boxLimit) {
-        spacer->changeSize(
-            qMax(0, wanted - (narrowest - boxLimit)), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-        grid->invalidate();
-    }
+    if (widest <= wanted && narrowest <= boxLimit)
+        return;
+
+    // The path label asks for no width of its own until the column's width is known: the
+    // spacer's, less what the box would grow past its limit.
+    label->hide();
+    auto *shown = new PathLabel(text(), this);
+    shown->setAlignment(label->alignment());
+    grid->addWidget(shown, row, column, rowSpan, columnSpan);
+    grid->invalidate();
+    const int held = qMax(0, wanted - qMax(0, grid->totalMinimumSize().width() - boxLimit));
+    spacer->changeSize(held, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    shown->setLineWidth(held);
+    grid->invalidate();
 }
