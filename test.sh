@@ -76,7 +76,8 @@ trap finish EXIT
 timed "packages" ensure_packages "${build_packages[@]}" qtbase5-dev clang-format xvfb xdotool \
     x11-utils python3 icoutils binutils-mingw-w64-x86-64 desktop-file-utils imagemagick dosbox \
     util-linux clang libclang-rt-dev g++-mingw-w64-x86-64-posix wine wine64 xclip acl attr \
-    inotify-tools nasm procps ntfs-3g dpkg-dev make perl xz-utils patch qt6-l10n-tools
+    inotify-tools nasm procps ntfs-3g dpkg-dev make perl xz-utils patch qt6-l10n-tools \
+    tesseract-ocr
 # The one-time builds fetch Debian's sources; the deb-src entry is added here, before the two
 # lanes could each try it at once.
 qt_windows_built=yes

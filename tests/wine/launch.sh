@@ -11,7 +11,7 @@ standin=$(realpath "$2")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/setup.sh"
 
-start_wine_test xclip iconv setpriv import python3
+start_wine_test xclip iconv setpriv import convert tesseract python3
 install_dosbox "$standin"
 game_dir="$drive_c/Games/Zelkor Deluxe"
 rm -rf "$game_dir"
@@ -343,6 +343,44 @@ done
 [ -s "$artefacts/window-144dpi.png" ] && [ -s "$artefacts/question-144dpi.png" ] \
     && [ -s "$artefacts/not-started-144dpi.png" ] || fail "no screenshots at 144 DPI"
 pass "screenshots at 144 DPI in $artefacts"
+
+# long_path_box DPI: at DPI, the box for a DOSBox folder of 131 characters without a blank, wider
+# than the box, shows each of the folder's names: the path breaks after a backslash, not at the
+# box's edge. What is drawn is read back from a screenshot of the box, in which tesseract may see
+# blanks between a name's words.
+long_path_box() {
+    local key folder name
+    for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+        wine reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
+    done
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    folder='C:\Emulators\PellucorClassicsCollection\ZelkorDeluxeEditionEmulator\DOSBoxReleaseSeventyFour\MountainHarbourFolder\LighthouseKeeper'
+    set_values "$installer_key" "$folder" 'C:\Games\Zelkor Deluxe'
+    printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$level_code_file"
+    start_launcher "$game_dir"
+    click_launch_game
+    box=$(timeout 20 xdotool search --sync --onlyvisible --name '^DOSBox Not Started$' | head -n1) \
+        || fail "no box at $1 DPI"
+    sleep 1
+    import -window "$box" "$artefacts/long-path-${1}dpi.png"
+    xdotool key --window "$box" Return
+    wait_for_launcher
+    # Three times the size, in grey, which tesseract reads best.
+    convert "$artefacts/long-path-${1}dpi.png" -colorspace Gray -resize 300% "$work/ocr.png"
+    tesseract "$work/ocr.png" "$work/ocr" >/dev/null 2>&1 || fail "tesseract could not read the box"
+    tr -d ' ' <"$work/ocr.txt" >"$work/ocr-joined.txt"
+    for name in $(tr '\\' '\n' <<<"${folder#C:\\}"); do
+        grep -qiF -- "$name" "$work/ocr-joined.txt" \
+            || fail "at $1 DPI the box does not show \"$name\" of the folder; it reads: $(cat "$work/ocr.txt")"
+    done
+}
+
+echo "a DOSBox folder wider than the box, at 96 and 144 DPI: every name of it is drawn"
+for dpi in 144 96; do
+    long_path_box "$dpi"
+done
+pass "long paths drawn whole at 96 and 144 DPI"
 
 echo "the store mode's status through start /wait and in a .bat file, its reason on standard error"
 # Without a display: the prefix's processes that had one end first.
