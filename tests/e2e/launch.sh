@@ -184,12 +184,13 @@ grep -q '^UsedCodes=NEW42, NEW8$' "$work/config/Pellucor/VorriskLauncher.conf" \
 pass
 
 # At the screen's top, where the list opens below the button, and in its middle, where it opens
-# above the entry.
+# above the entry; at scales 1 and 1.5.
 most_recent=NEW42
+for scale in 1 1.5; do
 for place in top middle; do
-    echo "the window at the screen's $place: a click on a row of the open list takes its code"
+    echo "scale $scale, the window at the screen's $place: a click on a row of the open list takes its code"
     rm -f "$work/record"
-    start_launcher "$work/game" "${environment[@]}"
+    start_launcher "$work/game" "${environment[@]}" QT_SCALE_FACTOR="$scale"
     [ "$place" = top ] || xdotool windowmove --sync "$window" 300 300
     focus_window "$window"
     xdotool type --delay 20 NE
@@ -197,7 +198,7 @@ for place in top middle; do
     list_window || fail "no list of codes after typing NE"
     button_covered && fail "the list covers Launch Game"
     # Its first row, the most recent code.
-    xdotool mousemove $((LIST_X + LIST_WIDTH / 2)) $((LIST_Y + 10)) click 1
+    xdotool mousemove $((LIST_X + LIST_WIDTH / 2)) $((LIST_Y + 12)) click 1
     sleep 0.5
     [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = "$most_recent" ] \
         || fail "the entry does not hold $most_recent: $(clipboard_of "$window" ctrl+a ctrl+c)"
@@ -207,10 +208,10 @@ for place in top middle; do
     wait_for_launcher
     pass
 
-    echo "the window at the screen's $place: one click on Launch Game with the list open starts" \
+    echo "scale $scale, the window at the screen's $place: one click on Launch Game with the list open starts" \
         "the game on the code typed"
     rm -f "$work/record"
-    start_launcher "$work/game" "${environment[@]}"
+    start_launcher "$work/game" "${environment[@]}" QT_SCALE_FACTOR="$scale"
     [ "$place" = top ] || xdotool windowmove --sync "$window" 300 300
     focus_window "$window"
     xdotool type --delay 20 NEW
@@ -225,6 +226,7 @@ for place in top middle; do
     wait_for_file "$work/record" 10 || fail "the emulator was not started"
     most_recent=NEW
     pass
+done
 done
 
 echo "a folder where the list's lock belongs: the game starts, and the window closes at once"
