@@ -76,6 +76,44 @@ CodeRead readCodeTheGameGets(
     return copy;
 }
 
+LaunchFlow::Entry LaunchFlow::entryAtOpening(
+    const Installation &installation, const QString &gameFolder)
+{
+    Entry entry;
+    const CodeRead read = readCodeTheGameGets(installation, gameFolder, &entry.file);
+    entry.code = read.code;
+    entry.codeTooLongToShow = read.tooLongToShow;
+    entry.note = entryNote(read, installation.hasGameFolder, QFileInfo(gameFolder).isDir());
+    return entry;
+}
+
+QString LaunchFlow::entryNote(const CodeRead &read, bool gameFolderRecorded, bool gameFolderExists)
+{
+    if (read.error == StoreError::NotFound && !gameFolderRecorded)
+        return tr("No level-code file in this folder");
+    if (read.error == StoreError::NotFound && !gameFolderExists)
+        return tr("The game's folder is missing");
+    if (read.error == StoreError::NotFound)
+        return tr("No level-code file in the game's folder");
+    if (read.tooLongToShow)
+        return tr("The file's level code is too long to show: it is kept");
+    return QString();
+}
+
+QStringList LaunchFlow::entryNotes()
+{
+    const CodeRead missing { QString(), StoreError::NotFound };
+    CodeRead tooLong { QString(), StoreError::None };
+    tooLong.tooLongToShow = true;
+    return { entryNote(missing, false, true), entryNote(missing, true, false),
+        entryNote(missing, true, true), entryNote(tooLong, true, true) };
+}
+
+bool LaunchFlow::keepsCodeInFile(const Entry &opened, bool entryEdited)
+{
+    return opened.codeTooLongToShow && !entryEdited;
+}
+
 LaunchFlow::Calls LaunchFlow::realCalls()
 {
     Calls calls;
@@ -109,11 +147,13 @@ LaunchFlow::End LaunchFlow::run(
 {
     Step step = keepFileAsIs ? keepFile() : start();
     while (step.next == Step::Next::Ask)
-        step = answer(ask(step));
+        step = answer(step, ask(step));
     if (step.next == Step::Next::Launch)
         step = launch();
-    // Remembered once the game has been started: the list never holds the game up.
-    if (!keepFileAsIs && codeReachedFile())
+    // Remembered once the game has been started, where the game's file holds the code now,
+    // stored or held already, by this program or an administrator's run of it: the list never
+    // holds the game up.
+    if (!keepFileAsIs && stored.reachesGame())
         calls.remember(code);
     End end;
     end.closes = step.next != Step::Next::Stop;
@@ -126,13 +166,13 @@ LaunchFlow::End LaunchFlow::run(
 
 LaunchFlow::Step LaunchFlow::start()
 {
-    const Step outlook = nothingStarts();
+    const Step before = outlook();
     stored = calls.storeInFile(gameFolder, code, stillWanted);
     if (stored.error == StoreError::Abandoned || !stillWanted())
         return {};
     why = whyNotStored(stored);
-    if (outlook.next == Step::Next::Tell) {
-        Step step = outlook;
+    if (before.next == Step::Next::Tell) {
+        Step step = before;
         if (installation.missing == Installation::Missing::Nothing && !stored.reachesGame()) {
             step.text += QLatin1String("\n\n")
                 + tr("The level code could not be saved in\n%1\neither: %2")
@@ -140,13 +180,12 @@ LaunchFlow::Step LaunchFlow::start()
         }
         return step;
     }
-    administratorMayHelp = calls.elevationCanHelp();
-    return afterFile();
+    return afterFile(Step::Question::FileNotSaved);
 }
 
 LaunchFlow::Step LaunchFlow::keepFile() const
 {
-    return nothingStarts();
+    return outlook();
 }
 
 LaunchFlow::Step LaunchFlow::launch() const
@@ -155,9 +194,7 @@ LaunchFlow::Step LaunchFlow::launch() const
     return why.isEmpty() ? stepTo(Step::Next::Started) : told(tr("DOSBox Not Started"), why);
 }
 
-// What the player is told where nothing can start (Step::Next::Tell); Step::Next::Launch where
-// the game may start, as far as can be known before the start.
-LaunchFlow::Step LaunchFlow::nothingStarts() const
+LaunchFlow::Step LaunchFlow::outlook() const
 {
     if (installation.missing == Installation::Missing::Nothing) {
         const QString why = calls.whyDosboxCannotStart(installation);
@@ -171,31 +208,38 @@ LaunchFlow::Step LaunchFlow::nothingStarts() const
         tr("Vantrel installation not found."));
 }
 
-LaunchFlow::Step LaunchFlow::answer(Choice choice)
+LaunchFlow::Step LaunchFlow::answer(const Step &question, Choice choice)
 {
-    if (askedAboutCopy || choice == Choice::Cancel)
-        return choice == Choice::LaunchAnyway ? stepTo(Step::Next::Launch) : Step {};
-    if (choice == Choice::LaunchAnyway) {
-        // The player's copy, which a virtualized DOSBox reads, still takes the code.
-        return inCopy();
+    if (choice == Choice::Cancel)
+        return {};
+    switch (question.question) {
+    case Step::Question::FileNotSaved:
+    case Step::Question::FileNotSavedAsAdministrator:
+        // Launched anyway, the player's copy, which a virtualized DOSBox reads, still takes the
+        // code.
+        return choice == Choice::AsAdministrator ? asAdministrator() : inCopy();
+    case Step::Question::CopyNotSaved:
+        break;
     }
-    return asAdministrator();
+    return choice == Choice::LaunchAnyway ? stepTo(Step::Next::Launch) : Step {};
 }
 
 // Where the file did not take the code, the player chooses: to launch all the same (not where
 // the game's folder or its file is missing: DOSBox cannot start on them), to store it with an
-// administrator's rights where only those are missing (Windows), or to cancel.
-LaunchFlow::Step LaunchFlow::afterFile()
+// administrator's rights where only those are missing (Windows) and have not been tried, or to
+// cancel.
+LaunchFlow::Step LaunchFlow::afterFile(Step::Question question)
 {
     if (stored.reachesGame())
         return inCopy();
-    administratorMayHelp = administratorMayHelp && stored.error == StoreError::PermissionDenied;
     Step step = stepTo(Step::Next::Ask);
+    step.question = question;
     step.file = levelCodeFilePath(gameFolder);
     step.why = why;
     step.instead = whatTheGameGets();
     step.offerLaunch = stored.error != StoreError::NotFound;
-    step.offerAdministrator = administratorMayHelp;
+    step.offerAdministrator = question == Step::Question::FileNotSaved
+        && stored.error == StoreError::PermissionDenied && calls.elevationCanHelp();
     return asked(step);
 }
 
@@ -209,8 +253,7 @@ LaunchFlow::Step LaunchFlow::asAdministrator()
     if (!stillWanted())
         return {};
     if (run.outcome == AdministratorRun::Outcome::Declined)
-        return afterFile();
-    administratorMayHelp = false;
+        return afterFile(Step::Question::FileNotSaved);
     switch (run.outcome) {
     case AdministratorRun::Outcome::Finished: {
         // The administrator's run tells its outcome by its status alone: the code the file
@@ -231,7 +274,7 @@ LaunchFlow::Step LaunchFlow::asAdministrator()
         why = tr("The launcher could not be run as an administrator: %1").arg(run.why);
         break;
     }
-    return afterFile();
+    return afterFile(Step::Question::FileNotSavedAsAdministrator);
 }
 
 // Windows' copy of the file, where the player has one, is the player's own: it is written here
@@ -246,8 +289,8 @@ LaunchFlow::Step LaunchFlow::inCopy()
         return {};
     if (copy.reachesGame() || copy.error == StoreError::NotFound)
         return stepTo(Step::Next::Launch);
-    askedAboutCopy = true;
     Step step = stepTo(Step::Next::Ask);
+    step.question = Step::Question::CopyNotSaved;
     step.file = calls.copyPath(gameFolder);
     step.why = whyNotStored(copy);
     step.instead = whatTheFileGives(copy.codeInFile);

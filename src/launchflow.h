@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -38,13 +39,25 @@ public:
         enum class Next
         {
             Launch, // the game may start: launch() starts it
-            Ask, // the player is to be asked, with what follows
+            Ask, // the player is to be asked (question), with what follows
             Tell, // the player is told that nothing starts (title, text); the window closes
             Started, // DOSBox runs; the window closes
             Stop // nothing more happens: the player cancelled or closed the window
         };
 
+        // Which question Next::Ask asks: an answer leads on from it and the store's outcome.
+        enum class Question
+        {
+            // The game's file did not take the code; with an administrator's rights it may.
+            FileNotSaved,
+            // Nor did it with an administrator's rights, or they could not be had.
+            FileNotSavedAsAdministrator,
+            // The player's VirtualStore copy, which DOSBox may read, did not take the code.
+            CopyNotSaved
+        };
+
         Next next = Next::Stop;
+        Question question = Question::FileNotSaved;
         QString file; // the file that did not take the code, by its full path
         QString why; // why not
         QString instead; // what the game gets instead, where it can be told
@@ -98,25 +111,44 @@ public:
         std::function<bool()> stillWanted, Calls calls = realCalls());
 
     // The whole click: the store in the game's file (none where keepFileAsIs: the code the file
-    // holds is the one the game is to get), each question, which ask shows and answers, the
-    // start, and the code remembered where the game's file took it. What the window then does.
+    // holds is the one the game is to get, keepsCodeInFile()), each question, which ask shows
+    // and answers, the start, and the code remembered where the game's file took it. What the
+    // window then does.
     End run(const std::function<Choice(const Step &question)> &ask, bool keepFileAsIs = false);
 
+    // What the entry shows as the window opens, for the installation read then: the code the
+    // game gets, the file it is from, and where it has none to show, why.
+    struct Entry
+    {
+        QString code;
+        QString file;
+        QString note;
+        bool codeTooLongToShow = false;
+    };
+    static Entry entryAtOpening(const Installation &installation, const QString &gameFolder);
+    // The entry's note for a read of the level-code file (readCodeTheGameGets()): the game's
+    // folder recorded or not (the folder started in stands for it), and whether it exists.
+    static QString entryNote(const CodeRead &read, bool gameFolderRecorded, bool gameFolderExists);
+    // Every note the entry may show, which it is made wide enough for.
+    static QStringList entryNotes();
+    // Whether a click leaves the file's code as it is: a code too long for the entry stays,
+    // unless the player edited the entry.
+    static bool keepsCodeInFile(const Entry &opened, bool entryEdited);
+
+private:
     // The steps run() takes, one by one. Stores the code in the game's file.
     Step start();
     // Leaves the file as it is: the code in it is the one the game is to get.
     Step keepFile() const;
-    // Goes on after the player's answer to the last Step::Ask.
-    Step answer(Choice choice);
+    // Goes on after the player's answer to a Step::Ask.
+    Step answer(const Step &question, Choice choice);
     // Starts the game after Step::Launch.
     Step launch() const;
-    // After start(): whether the game's file holds the code now, stored or held already, by this
-    // program or an administrator's run of it.
-    bool codeReachedFile() const { return stored.reachesGame(); }
-
-private:
-    Step nothingStarts() const;
-    Step afterFile();
+    // Whether the game may start, as far as can be known before the store: Step::Launch, or
+    // the Step::Tell that says why nothing starts.
+    Step outlook() const;
+    // The question about the game's file that did not take the code.
+    Step afterFile(Step::Question question);
     Step inCopy();
     Step asAdministrator();
     QString whyNotStored(const StoreResult &result) const;
@@ -127,10 +159,9 @@ private:
     QString code;
     std::function<bool()> stillWanted;
     Calls calls;
+    // What the game's file made of the code, and why not, in the player's words.
     StoreResult stored;
     QString why;
-    bool administratorMayHelp = false;
-    bool askedAboutCopy = false;
 };
 
 // The code the game reads from the level-code file of the game's folder, gameFolder: the player's

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -45,34 +44,20 @@ Widget::Widget(QWidget *parent)
     setAccessibleName(tr("Vorrisk Launcher"));
     codeLabel.setText(tr("Enter Vorrisk Level Code:"));
     const Installation installation = readInstallation();
-    const bool gameFolderRecorded = installation.hasGameFolder;
     gameFolder = gameFolderOf(installation);
-    QString file;
-    const CodeRead stored = readCodeTheGameGets(installation, gameFolder, &file);
-    keepsCodeInFile = stored.tooLongToShow;
+    opened = LaunchFlow::entryAtOpening(installation, gameFolder);
     // One character more than a code may have, so that a longer paste reaches the validator,
     // which refuses it whole, rather than being cut to fit.
     codeEdit.setMaxLength(maxCodeLength + 1);
     auto *validator = new LevelCodeValidator(&codeEdit);
     codeEdit.setValidator(validator);
-    codeEdit.setText(stored.code);
-    const QString noFileHere = tr("No level-code file in this folder");
-    const QString noGameFolder = tr("The game's folder is missing");
-    const QString noFileInGame = tr("No level-code file in the game's folder");
-    const QString codeTooLong = tr("The file's level code is too long to show: it is kept");
-    if (stored.error == StoreError::NotFound && !gameFolderRecorded)
-        codeEdit.setPlaceholderText(noFileHere);
-    else if (stored.error == StoreError::NotFound && !QFileInfo(gameFolder).isDir())
-        codeEdit.setPlaceholderText(noGameFolder);
-    else if (stored.error == StoreError::NotFound)
-        codeEdit.setPlaceholderText(noFileInGame);
-    else if (stored.tooLongToShow)
-        codeEdit.setPlaceholderText(codeTooLong);
-    fitEntryTo({ noFileHere, noGameFolder, noFileInGame, codeTooLong });
+    codeEdit.setText(opened.code);
+    codeEdit.setPlaceholderText(opened.note);
+    fitEntryTo(LaunchFlow::entryNotes());
     // Typing replaces the stored code rather than adding to it.
     codeEdit.selectAll();
     // Which file the code is from, named as the boxes name it.
-    codeEdit.setToolTip(tr("The level code in\n%1").arg(quotedFullPath(file)));
+    codeEdit.setToolTip(tr("The level code in\n%1").arg(quotedFullPath(opened.file)));
     // Once the entry holds a whole code used before, and no longer one begins with it, there is
     // nothing left to offer: the list goes, and the next click reaches "Launch Game". Queued,
     // since the entry shows the list only after it has told of the edit.
@@ -240,7 +225,7 @@ void Widget::saveCodeToFile()
     gameFolder = gameFolderOf(installation);
     LaunchFlow flow(installation, gameFolder, codeEdit.text(), [this] { return isVisible(); });
     // While the file is waited for, the window is painted but takes no input: nothing is started
-    // twice. A code too long for the entry stays in the file unless the player typed another one.
+    // twice.
     setBusy(true);
     const LaunchFlow::End end = flow.run(
         [this](const LaunchFlow::Step &question) {
@@ -249,7 +234,7 @@ void Widget::saveCodeToFile()
             setBusy(true);
             return choice;
         },
-        keepsCodeInFile && !codeEdit.isModified());
+        LaunchFlow::keepsCodeInFile(opened, codeEdit.isModified()));
     setBusy(false);
     if (!end.title.isEmpty())
         tell(end.title, end.text);

@@ -51,8 +51,8 @@ private:
     // "." where none is recorded, which still names the folder the launcher started in,
     // whatever bytes its name has, until DOSBox's folder is entered as the game starts.
     QString gameFolder;
-    // The file's code is too long for the entry, and stays as it is unless the player types.
-    bool keepsCodeInFile = false;
+    // What the entry showed as the window opened.
+    LaunchFlow::Entry opened;
 };
 
 #endif // WIDGET_H

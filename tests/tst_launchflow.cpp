@@ -102,16 +102,18 @@ StoreResult stored77()
     return { StoreResult::Outcome::Stored, StoreError::None, QStringLiteral("77") };
 }
 
-AdministratorRun run(AdministratorRun::Outcome outcome, int exitStatus = -1)
+AdministratorRun run(
+    AdministratorRun::Outcome outcome, int exitStatus = -1, const QString &why = QString())
 {
     AdministratorRun run;
     run.outcome = outcome;
     run.exitStatus = exitStatus;
+    run.why = why;
     return run;
 }
 
-// A step as the player meets it: the question with its file, reason, what the game gets instead
-// and the buttons besides Cancel; the box that tells; or how the click ended.
+// A step as the player meets it: which question, as the box asks it, with the buttons besides
+// Cancel; the box that tells; or how the click ended.
 QString seen(const LaunchFlow::Step &step)
 {
     switch (step.next) {
@@ -121,8 +123,20 @@ QString seen(const LaunchFlow::Step &step)
             buttons << QStringLiteral("Launch Anyway");
         if (step.offerAdministrator)
             buttons << QStringLiteral("Save as Administrator");
-        return QStringLiteral("ask: %1 | %2 | %3 | %4")
-            .arg(step.file, step.why, step.instead, buttons.join(QStringLiteral(", ")));
+        QString question;
+        switch (step.question) {
+        case LaunchFlow::Step::Question::FileNotSaved:
+            question = QStringLiteral("the file");
+            break;
+        case LaunchFlow::Step::Question::FileNotSavedAsAdministrator:
+            question = QStringLiteral("the file as administrator");
+            break;
+        case LaunchFlow::Step::Question::CopyNotSaved:
+            question = QStringLiteral("the copy");
+            break;
+        }
+        return QStringLiteral("ask about %1: %2 | %3 | %4")
+            .arg(question, step.title, step.text, buttons.join(QStringLiteral(", ")));
     }
     case LaunchFlow::Step::Next::Tell:
         return QStringLiteral("tell: %1 | %2").arg(step.title, step.text);
@@ -139,6 +153,7 @@ QString seen(const LaunchFlow::Step &step)
 } // namespace
 
 Q_DECLARE_METATYPE(World)
+Q_DECLARE_METATYPE(StoreError)
 
 class TestLaunchFlow : public QObject
 {
@@ -147,6 +162,10 @@ class TestLaunchFlow : public QObject
 private slots:
     void click_data();
     void click();
+    void entryNote_data();
+    void entryNote();
+    void keepsCodeInFile_data();
+    void keepsCodeInFile();
 };
 
 void TestLaunchFlow::click_data()
@@ -162,9 +181,16 @@ void TestLaunchFlow::click_data()
     const QString holds12
         = QStringLiteral("The game will start with the level code \u201c12\u201d that the file "
                          "holds now.");
-    const QString askDenied
-        = QStringLiteral("ask: %1 | %2 | %3 | Launch Anyway").arg(file, denied, holds12);
-    const QString askDeniedOrAdministrator = askDenied + QStringLiteral(", Save as Administrator");
+    const QString askDenied = QStringLiteral(
+        "ask about the file: Level Code Not Saved | The level code could not be saved in\n"
+        "\u201c/games/zelkor/dosbox_zelkor_vorrisk.conf\u201d.\n\nYou are not allowed to change "
+        "the file (permission denied).\n\nThe game will start with the level code \u201c12\u201d "
+        "that the file holds now. | Launch Anyway");
+    const QString askDeniedOrAdministrator = QStringLiteral(
+        "ask about the file: Level Code Not Saved | The level code could not be saved in\n"
+        "\u201c/games/zelkor/dosbox_zelkor_vorrisk.conf\u201d.\n\nYou are not allowed to change "
+        "the file (permission denied).\n\nThe game will start with the level code \u201c12\u201d "
+        "that the file holds now. | Launch Anyway, Save as Administrator");
     const QString started = QStringLiteral("started");
     const QString stop = QStringLiteral("stop");
     const QStringList fileThenStart { QStringLiteral("file"), QStringLiteral("start") };
@@ -212,8 +238,12 @@ void TestLaunchFlow::click_data()
                .elevationHelping({ run(Outcome::Finished, 9) })
                .answering({ Choice::AsAdministrator, Choice::LaunchAnyway })
         << QStringList { askDeniedOrAdministrator,
-               QStringLiteral("ask: %1 | With an administrator's rights: %2 | %3 | Launch Anyway")
-                   .arg(file, denied, holds12),
+               QStringLiteral("ask about the file as administrator: Level Code Not Saved | The "
+                              "level code could not be saved in\n\u201c/games/zelkor/dosbox_"
+                              "zelkor_vorrisk.conf\u201d.\n\nWith an administrator's rights: You "
+                              "are not allowed to change the file (permission denied).\n\nThe "
+                              "game will start with the level code \u201c12\u201d that the file "
+                              "holds now. | Launch Anyway"),
                started }
         << QStringList { QStringLiteral("file"), QStringLiteral("administrator"),
                QStringLiteral("start") };
@@ -224,11 +254,13 @@ void TestLaunchFlow::click_data()
                .elevationHelping({ run(Outcome::TooLong) })
                .answering({ Choice::AsAdministrator, Choice::Cancel })
         << QStringList { askDeniedOrAdministrator,
-               QStringLiteral("ask: %1 | The level code is too long to be passed to the launcher "
-                              "run as an administrator: Windows passes it at most 2,048 "
-                              "characters, with the launcher's path and the game's folder. | %2 "
-                              "| Launch Anyway")
-                   .arg(file, holds12),
+               QStringLiteral("ask about the file as administrator: Level Code Not Saved | The "
+                              "level code could not be saved in\n\u201c/games/zelkor/dosbox_"
+                              "zelkor_vorrisk.conf\u201d.\n\nThe level code is too long to be "
+                              "passed to the launcher run as an administrator: Windows passes it "
+                              "at most 2,048 characters, with the launcher's path and the game's "
+                              "folder.\n\nThe game will start with the level code \u201c12\u201d "
+                              "that the file holds now. | Launch Anyway"),
                stop }
         << QStringList { QStringLiteral("file"), QStringLiteral("administrator") };
 
@@ -242,20 +274,29 @@ void TestLaunchFlow::click_data()
                .storing(notStored(StoreError::NoRoom, QStringLiteral("12")))
                .elevationHelping()
                .answering({ Choice::Cancel })
-        << QStringList { QStringLiteral("ask: %1 | The disk is full. | %2 | Launch Anyway")
-                             .arg(file, holds12),
+        << QStringList { QStringLiteral(
+                             "ask about the file: Level Code Not Saved | The level code could not "
+                             "be saved in\n\u201c/games/zelkor/dosbox_zelkor_vorrisk.conf\u201d."
+                             "\n\nThe disk is full.\n\nThe game will start with the level code "
+                             "\u201c12\u201d that the file holds now. | Launch Anyway"),
                stop }
         << QStringList { QStringLiteral("file") };
 
     QTest::newRow("no folder: only Cancel")
         << World().storing(notStored(StoreError::NotFound)).answering({ Choice::Cancel })
-        << QStringList { QStringLiteral("ask: %1 | The folder\n\u201c/games/zelkor\u201d\ndoes not "
-                                        "exist. |  | ")
-                             .arg(file),
+        << QStringList { QStringLiteral(
+                             "ask about the file: Level Code Not Saved | The level code could not "
+                             "be saved in\n\u201c/games/zelkor/dosbox_zelkor_vorrisk.conf\u201d."
+                             "\n\nThe folder\n\u201c/games/zelkor\u201d\ndoes not exist. | "),
                stop }
         << QStringList { QStringLiteral("file") };
 
     const CodeRead copy1111 { QStringLiteral("1111"), StoreError::None };
+    const QString askAboutCopy = QStringLiteral(
+        "ask about the copy: Level Code Not Saved | The level code could not be saved in\n"
+        "\u201c/copies/zelkor/dosbox_zelkor_vorrisk.conf\u201d.\n\nYou are not allowed to "
+        "change the file (permission denied).\n\nThe game will start with the level code "
+        "\u201c1111\u201d that the file holds now. | Launch Anyway");
     QTest::newRow("a copy DOSBox reads takes the code too")
         << World().storing(stored77()).withCopy(ReadsVirtualStore::Yes, copy1111, stored77())
         << QStringList { started }
@@ -269,12 +310,52 @@ void TestLaunchFlow::click_data()
                .withCopy(ReadsVirtualStore::Yes, copy1111,
                    notStored(StoreError::PermissionDenied, QStringLiteral("1111")))
                .answering({ Choice::Cancel })
-        << QStringList { QStringLiteral("ask: %1 | %2 | The game will start with the level code "
-                                        "\u201c1111\u201d that the file holds now. | Launch Anyway")
-                             .arg(copyPath, denied),
-               stop }
+        << QStringList { askAboutCopy, stop }
         << QStringList { QStringLiteral("file"), QStringLiteral("copy"),
                QStringLiteral("remember") };
+
+    QTest::newRow("the copy refuses the code: launched anyway")
+        << World()
+               .storing(stored77())
+               .withCopy(ReadsVirtualStore::Yes, copy1111,
+                   notStored(StoreError::PermissionDenied, QStringLiteral("1111")))
+               .answering({ Choice::LaunchAnyway })
+        << QStringList { askAboutCopy, started }
+        << QStringList { QStringLiteral("file"), QStringLiteral("copy"), QStringLiteral("start"),
+               QStringLiteral("remember") };
+
+    // Refused the administrator's rights, then launched anyway: the copy, which a virtualized
+    // DOSBox reads, takes the code.
+    QTest::newRow("no administrator's run, launched anyway: the copy takes the code")
+        << World()
+               .storing(denied12)
+               .elevationHelping(
+                   { run(Outcome::NotStarted, -1, QStringLiteral("no such program")) })
+               .withCopy(ReadsVirtualStore::Yes, copy1111, stored77())
+               .answering({ Choice::AsAdministrator, Choice::LaunchAnyway })
+        << QStringList { QStringLiteral(
+                             "ask about the file: Level Code Not Saved | The level code could not "
+                             "be saved in\n\u201c/games/zelkor/dosbox_zelkor_vorrisk.conf\u201d."
+                             "\n\nYou are not allowed to change the file (permission denied).\n\n"
+                             "The file holds the level code \u201c12\u201d. Your own copy of it,\n"
+                             "\u201c/copies/zelkor/dosbox_zelkor_vorrisk.conf\u201d,\nholds the "
+                             "level code \u201c1111\u201d and takes the new code if you launch "
+                             "anyway. DOSBox reads your copy: Windows gives a 32-bit program "
+                             "without a manifest your copies of protected files. | Launch Anyway, "
+                             "Save as Administrator"),
+               QStringLiteral(
+                   "ask about the file as administrator: Level Code Not Saved | The level code "
+                   "could not be saved in\n\u201c/games/zelkor/dosbox_zelkor_vorrisk.conf\u201d.\n"
+                   "\nThe launcher could not be run as an administrator: no such program\n\nThe "
+                   "file holds the level code \u201c12\u201d. Your own copy of it,\n\u201c/copies/"
+                   "zelkor/dosbox_zelkor_vorrisk.conf\u201d,\nholds the level code "
+                   "\u201c1111\u201d "
+                   "and takes the new code if you launch anyway. DOSBox reads your copy: Windows "
+                   "gives a 32-bit program without a manifest your copies of protected files. | "
+                   "Launch Anyway"),
+               started }
+        << QStringList { QStringLiteral("file"), QStringLiteral("administrator"),
+               QStringLiteral("copy"), QStringLiteral("start") };
 
     QTest::newRow("a DOSBox that reads the file itself: the copy is left alone")
         << World()
@@ -289,12 +370,14 @@ void TestLaunchFlow::click_data()
                .withCopy(ReadsVirtualStore::Yes, copy1111, stored77())
                .answering({ Choice::LaunchAnyway })
         << QStringList { QStringLiteral(
-                             "ask: %1 | %2 | The file holds the level code \u201c12\u201d. Your "
-                             "own copy of it,\n\u201c%3\u201d,\nholds the level code "
-                             "\u201c1111\u201d and takes the new code if you launch anyway. "
-                             "DOSBox reads your copy: Windows gives a 32-bit program without a "
-                             "manifest your copies of protected files. | Launch Anyway")
-                             .arg(file, denied, copyPath),
+                             "ask about the file: Level Code Not Saved | The level code could not "
+                             "be saved in\n\u201c/games/zelkor/dosbox_zelkor_vorrisk.conf\u201d."
+                             "\n\nYou are not allowed to change the file (permission denied).\n\n"
+                             "The file holds the level code \u201c12\u201d. Your own copy of it,\n"
+                             "\u201c/copies/zelkor/dosbox_zelkor_vorrisk.conf\u201d,\nholds the "
+                             "level code \u201c1111\u201d and takes the new code if you launch "
+                             "anyway. DOSBox reads your copy: Windows gives a 32-bit program "
+                             "without a manifest your copies of protected files. | Launch Anyway"),
                started }
         << QStringList { QStringLiteral("file"), QStringLiteral("copy"), QStringLiteral("start") };
 
@@ -404,14 +487,6 @@ void TestLaunchFlow::click()
     const LaunchFlow::End end = flow.run(
         [&](const LaunchFlow::Step &question) {
             met << seen(question);
-            // The question's words, as the window shows them.
-            QString text
-                = QStringLiteral("The level code could not be saved in\n\u201c%1\u201d.\n\n%2")
-                      .arg(question.file, question.why);
-            if (!question.instead.isEmpty())
-                text += QStringLiteral("\n\n") + question.instead;
-            if (question.title != QLatin1String("Level Code Not Saved") || question.text != text)
-                met << QStringLiteral("worded as: %1 | %2").arg(question.title, question.text);
             if (world.answers.isEmpty()) {
                 answered = false;
                 return LaunchFlow::Choice::Cancel;
@@ -429,6 +504,73 @@ void TestLaunchFlow::click()
     QCOMPARE(met, steps);
     QCOMPARE(made, calls);
     QVERIFY2(world.answers.isEmpty(), "asked less often than the row answers");
+}
+
+void TestLaunchFlow::entryNote_data()
+{
+    QTest::addColumn<StoreError>("error");
+    QTest::addColumn<bool>("tooLongToShow");
+    QTest::addColumn<bool>("gameFolderRecorded");
+    QTest::addColumn<bool>("gameFolderExists");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("a code read") << StoreError::None << false << true << true << QString();
+    QTest::newRow("an empty code read, which is no fault")
+        << StoreError::NoLevelCodeLine << false << true << true << QString();
+    QTest::newRow("no file in the folder started in, none recorded")
+        << StoreError::NotFound << false << false << true
+        << QStringLiteral("No level-code file in this folder");
+    QTest::newRow("the recorded game folder is missing")
+        << StoreError::NotFound << false << true << false
+        << QStringLiteral("The game's folder is missing");
+    QTest::newRow("no file in the recorded game folder")
+        << StoreError::NotFound << false << true << true
+        << QStringLiteral("No level-code file in the game's folder");
+    QTest::newRow("a code too long to show")
+        << StoreError::None << true << true << true
+        << QStringLiteral("The file's level code is too long to show: it is kept");
+    QTest::newRow("unreadable: the entry is just empty")
+        << StoreError::PermissionDenied << false << true << true << QString();
+}
+
+// What the entry says where it has no code to show, for what the file's read found.
+void TestLaunchFlow::entryNote()
+{
+    QFETCH(StoreError, error);
+    QFETCH(bool, tooLongToShow);
+    QFETCH(bool, gameFolderRecorded);
+    QFETCH(bool, gameFolderExists);
+    QFETCH(QString, note);
+
+    CodeRead read { QString(), error };
+    read.tooLongToShow = tooLongToShow;
+    QCOMPARE(LaunchFlow::entryNote(read, gameFolderRecorded, gameFolderExists), note);
+    QVERIFY(note.isEmpty() || LaunchFlow::entryNotes().contains(note));
+}
+
+void TestLaunchFlow::keepsCodeInFile_data()
+{
+    QTest::addColumn<bool>("tooLongToShow");
+    QTest::addColumn<bool>("entryEdited");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("a code too long to show, the entry untouched") << true << false << true;
+    QTest::newRow("a code too long to show, the entry edited") << true << true << false;
+    QTest::newRow("a code shown, untouched: stored as shown") << false << false << false;
+    QTest::newRow("a code shown, edited") << false << true << false;
+}
+
+// A click leaves the file's code as it is only where the entry could not show it and the player
+// typed nothing in its place.
+void TestLaunchFlow::keepsCodeInFile()
+{
+    QFETCH(bool, tooLongToShow);
+    QFETCH(bool, entryEdited);
+    QFETCH(bool, kept);
+
+    LaunchFlow::Entry opened;
+    opened.codeTooLongToShow = tooLongToShow;
+    QCOMPARE(LaunchFlow::keepsCodeInFile(opened, entryEdited), kept);
 }
 
 QTEST_GUILESS_MAIN(TestLaunchFlow)
