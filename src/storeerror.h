@@ -11,8 +11,12 @@ enum class StoreError
     UnsafeLink, // a link another account may have put there, in a folder others may write to
     Link, // a link or junction in the file's place, where only the file itself is taken
     OtherNames, // a file with more than one name, where only the file itself is taken
-    // a file with more than one name that can only be overwritten, which would change every name
+    // a file with more than one name that can only be overwritten, which would change every name:
+    // because its folder takes no new file
     OtherNamesInPlace,
+    // the same, because a new file could not keep what the file has (its owner or group, an
+    // attribute, its streams, a mount on it)
+    OtherNamesNotReplaceable,
     CannotHoldCode, // the file's text encoding has no place for a character of the code
     TooLarge,
     PermissionDenied,

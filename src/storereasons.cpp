@@ -28,7 +28,14 @@ StoreReason storeReason(StoreError error)
         return { 18, "other names in place",
             StoreReason::tr(
                 "The file has other names too (hard links), and can only be overwritten here, "
-                "not replaced: that would change every name.") };
+                "not replaced: that would change every name. The launcher may not add a file to "
+                "the game's folder: let it, or give the file one name only.") };
+    case StoreError::OtherNamesNotReplaceable:
+        return { 19, "other names not replaceable",
+            StoreReason::tr(
+                "The file has other names too (hard links), and can only be overwritten here, "
+                "not replaced: that would change every name. A new file could not keep the "
+                "file's owner, group or attributes: give the file one name only.") };
     case StoreError::TooLarge:
         return { 8, "too large",
             StoreReason::tr("The file is, or would become, too large to be a level-code file.") };

@@ -7,7 +7,13 @@ WriteChoice chooseWriteWay(const WriteFacts &facts)
         || facts.newFileRefused;
     if (!onlyInPlace)
         return { WriteWay::Replace, StoreError::None };
-    if (facts.otherNames)
-        return { WriteWay::Refuse, StoreError::OtherNamesInPlace };
+    // Where only the folder stands in the way, letting the launcher add files to it helps too.
+    const bool onlyTheFolder = !facts.folderTakesNewFile && !facts.mountedOnFile
+        && facts.ownerCanBeGiven && !facts.keepsMoreThanData && !facts.unixModeAside
+        && !facts.newFileRefused;
+    if (facts.otherNames) {
+        return { WriteWay::Refuse,
+            onlyTheFolder ? StoreError::OtherNamesInPlace : StoreError::OtherNamesNotReplaceable };
+    }
     return { WriteWay::InPlace, StoreError::None };
 }

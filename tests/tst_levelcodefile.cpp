@@ -1014,6 +1014,11 @@ void TestLevelCodeFile::whatIsInTheFilesPlace_data()
     QTest::newRow("second name, folder takes no new file, a player: not overwritten")
         << then(then(playersFile(), lnBackup), noNewFile) << true << player << plain << five
         << plain << QByteArray("not stored: other names in place");
+    // The folder takes files, but none of the player's could be in root's group: one name only
+    // helps.
+    QTest::newRow("second name, the player's file in root's group: not overwritten")
+        << then(then(readWriteFile(), rootsGroup), lnBackup) << true << player << plain << five
+        << plain << QByteArray("not stored: other names not replaceable");
     QTest::newRow("sparse 100 GB: too large")
         << Layout(sparse100GB) << false << player << QByteArray() << QString() << QByteArray()
         << QByteArray("not stored: too large");

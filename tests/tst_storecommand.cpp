@@ -268,7 +268,12 @@ const Documented documentedStatuses[] = {
         "The file's text encoding cannot hold the level code as typed." },
     { 18, StoreError::OtherNamesInPlace, "other names in place",
         "The file has other names too (hard links), and can only be overwritten here, not "
-        "replaced: that would change every name." },
+        "replaced: that would change every name. The launcher may not add a file to the game's "
+        "folder: let it, or give the file one name only." },
+    { 19, StoreError::OtherNamesNotReplaceable, "other names not replaceable",
+        "The file has other names too (hard links), and can only be overwritten here, not "
+        "replaced: that would change every name. A new file could not keep the file's owner, "
+        "group or attributes: give the file one name only." },
 };
 
 #ifndef Q_OS_WIN
@@ -342,7 +347,7 @@ void TestStoreCommand::everyReasonHasItsOwnRow()
 void TestStoreCommand::everyReasonIsDocumented()
 {
     // 17 is given no more: a change that can only be overwritten is written at any size.
-    const QSet<int> documented { 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18 };
+    const QSet<int> documented { 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19 };
     for (int value = 0; value < int(StoreError::Count); ++value) {
         const auto reason = StoreError(value);
         // No failure, and the player's own close of the window, which nobody is told of.

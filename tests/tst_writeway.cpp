@@ -71,16 +71,16 @@ void TestWriteWay::choice_data()
         << StoreError::OtherNamesInPlace;
     QTest::newRow("mounted on the file, other names: refused")
         << refused([](WriteFacts *f) { f->mountedOnFile = true; }) << WriteWay::Refuse
-        << StoreError::OtherNamesInPlace;
+        << StoreError::OtherNamesNotReplaceable;
     QTest::newRow("owner cannot be given, other names: refused")
         << refused([](WriteFacts *f) { f->ownerCanBeGiven = false; }) << WriteWay::Refuse
-        << StoreError::OtherNamesInPlace;
+        << StoreError::OtherNamesNotReplaceable;
     QTest::newRow("a Unix mode aside, other names: refused")
         << refused([](WriteFacts *f) { f->unixModeAside = true; }) << WriteWay::Refuse
-        << StoreError::OtherNamesInPlace;
+        << StoreError::OtherNamesNotReplaceable;
     QTest::newRow("the new file was refused an attribute, other names: refused")
         << refused([](WriteFacts *f) { f->newFileRefused = true; }) << WriteWay::Refuse
-        << StoreError::OtherNamesInPlace;
+        << StoreError::OtherNamesNotReplaceable;
 
     // Together, as a player's game under Wine in a folder the player may not add to.
     QTest::newRow("several reasons for in place") << factsWith([](WriteFacts *f) {
@@ -97,7 +97,7 @@ void TestWriteWay::choice_data()
             f->keepsMoreThanData = true;
             f->unixModeAside = true;
             f->newFileRefused = true;
-        }) << WriteWay::Refuse << StoreError::OtherNamesInPlace;
+        }) << WriteWay::Refuse << StoreError::OtherNamesNotReplaceable;
 }
 
 void TestWriteWay::choice()

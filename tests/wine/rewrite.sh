@@ -48,7 +48,8 @@ facts=$(cd "$work" && wine "$tool" facts | tr -d '\r')
 [[ "$facts" == *", other names 1, "* && "$facts" == *": refuse" ]] \
     || fail "the facts of a file with another name: $facts"
 result=$(cd "$work" && wine "$tool" write 77 | tr -d '\r')
-[ "$result" = "not stored: other names in place" ] || fail "the rewrite says: $result"
+# Wine's Unix mode, which no new file could keep, forces the overwrite, not the folder.
+[ "$result" = "not stored: other names not replaceable" ] || fail "the rewrite says: $result"
 rm -f "$file.bak"
 pass "in place; with another name, refused"
 
