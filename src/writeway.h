@@ -41,9 +41,11 @@ struct WriteChoice
     StoreError reason = StoreError::None; // Refuse only
 };
 
-// The way for a file with these facts, decided once, before anything is written: replaced
-// wherever a new file can take its place with everything the player sees of it; else written
-// in place, but for a file with other names, which would all change.
+// The way for a file with these facts, decided before anything is written: replaced wherever a
+// new file can take its place with everything the player sees of it; else written in place, but
+// for a file with other names, which would all change. Only newFileRefused is learnt later, from
+// the new file itself, which is then removed: the way is decided again with it, before the old
+// file is touched.
 WriteChoice chooseWriteWay(const WriteFacts &facts);
 
 #endif // WRITEWAY_H
