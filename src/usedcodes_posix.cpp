@@ -1,18 +1,14 @@
 #include "usedcodes.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +23,7 @@ constexpr qint64 maxFileSize = 1024 * 1024;
 // How long another launcher's change of the list is waited for: the game has started by then,
 // and a code not added is no loss worth a longer wait.
 constexpr int lockWaitMilliseconds = 1000;
+constexpr int staleLockMilliseconds = 10000;
 
 // Where QSettings keeps the player's settings for the organisation and the application on Linux
 // and other Unix systems.
@@ -36,25 +33,13 @@ QString settingsPath()
         + QLatin1String("/Pellucor/VorriskLauncher.conf");
 }
 
-bool sameFile(const struct stat &a, const struct stat &b)
+// The lock every launcher takes to change the list, beside it under a name of the launcher's
+// own: QSettings keeps its own lock beside the file it syncs, the list's name followed by
+// ".lock".
+QString listLockPath(const QString &path)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return path + QLatin1String(".used-codes-lock");
 }
-
-// What stands in the list's place: nothing yet, the list (read whole), or anything else, which
-// is left as it is.
-struct ListFile
-{
-    enum class State
-    {
-        Missing,
-        List,
-        Other
-    };
-    State state = State::Other;
-    QByteArray bytes;
-    struct stat status = {};
-};
 
 // Whether the bytes are what QSettings writes for the list and nothing more: its group and its
 // key, each once at most. A file of anything else (another program's settings, a game's
@@ -78,187 +63,147 @@ bool readsAsList(const QByteArray &bytes)
     return groups <= 1 && keys <= 1;
 }
 
-// Reads the list's place, following links, without waiting: only a regular file of the
-// launcher's size is opened, and what was opened is looked at again, in case something else
-// took the name meanwhile.
-ListFile readListFile(const QString &path)
+// What stands at a name: nothing, a regular file (links followed), or anything else.
+enum class Place
 {
-    ListFile list;
-    const QByteArray encoded = QFile::encodeName(path);
-    struct stat named;
-    if (lstat(encoded.constData(), &named) != 0) {
-        if (errno == ENOENT)
-            list.state = ListFile::State::Missing;
-        return list;
-    }
-    if (stat(encoded.constData(), &named) != 0 || !S_ISREG(named.st_mode)
-        || named.st_size > maxFileSize) {
-        return list;
-    }
-    const int fd = open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return list;
-    QFile file;
-    if (fstat(fd, &list.status) != 0 || !S_ISREG(list.status.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        close(fd);
-        return list;
-    }
-    list.bytes = file.read(maxFileSize + 1);
-    if (file.error() == QFileDevice::NoError && list.bytes.size() <= maxFileSize
-        && readsAsList(list.bytes)) {
-        list.state = ListFile::State::List;
-    }
-    return list;
-}
-
-// The list's value, as QSettings reads its bytes: from a copy in a folder of the launcher's
-// own, so that QSettings opens nothing in the player's folder.
-QVariant valueOf(const QByteArray &bytes)
-{
-    QTemporaryDir folder;
-    const QString copy = folder.filePath(QStringLiteral("list.conf"));
-    QFile file(copy);
-    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QVariant();
-    file.close();
-    return QSettings(copy, QSettings::IniFormat).value(name);
-}
-
-// The bytes QSettings writes for the list, made in a folder of the launcher's own, where its
-// lock is of no concern to anybody.
-bool bytesFor(const QStringList &codes, QByteArray *bytes)
-{
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return false;
-    const QString made = folder.filePath(QStringLiteral("list.conf"));
-    {
-        QSettings settings(made, QSettings::IniFormat);
-        if (codes.isEmpty())
-            settings.remove(name);
-        else
-            settings.setValue(name, codes);
-        settings.sync();
-        if (settings.status() != QSettings::NoError)
-            return false;
-    }
-    QFile file(made);
-    *bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    return true;
-}
-
-// The lock beside the list that every launcher takes to change it, where QSettings keeps its
-// own: a regular file of that name, locked (flock), removed again once the change is made.
-// None is taken where anything else has the name (a folder, a FIFO, a link), or where another
-// launcher holds it longer than the wait.
-class ListLock
-{
-public:
-    explicit ListLock(const QString &path)
-        : name(QFile::encodeName(path + QLatin1String(".lock")))
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!take()) {
-            if (!heldByAnother || waited.elapsed() >= lockWaitMilliseconds)
-                return;
-            QThread::msleep(20);
-        }
-    }
-    ~ListLock()
-    {
-        if (fd < 0)
-            return;
-        struct stat named;
-        if (stat(name.constData(), &named) == 0 && sameFile(named, taken))
-            unlink(name.constData());
-        close(fd);
-    }
-    ListLock(const ListLock &) = delete;
-    ListLock &operator=(const ListLock &) = delete;
-
-    bool isHeld() const { return fd >= 0; }
-
-private:
-    // One try; heldByAnother tells whether another try may succeed.
-    bool take()
-    {
-        heldByAnother = false;
-        struct stat named;
-        if (lstat(name.constData(), &named) == 0 && !S_ISREG(named.st_mode))
-            return false;
-        fd = open(name.constData(),
-            O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        if (fstat(fd, &taken) == 0 && S_ISREG(taken.st_mode)) {
-            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                // The launcher before may have removed the name just now: the lock counts only
-                // on the file that the name still leads to.
-                if (stat(name.constData(), &named) == 0 && sameFile(named, taken))
-                    return true;
-                heldByAnother = true;
-            } else {
-                heldByAnother = errno == EWOULDBLOCK;
-            }
-        }
-        close(fd);
-        fd = -1;
-        return false;
-    }
-
-    QByteArray name;
-    int fd = -1;
-    struct stat taken = {};
-    bool heldByAnother = false;
+    Missing,
+    RegularFile,
+    Other
 };
 
-// Whether the list's place holds what it held when it was read: the same file, or still
-// nothing. Something else that took its place meanwhile is left as it is.
-bool stillAsRead(const QString &path, const ListFile &list)
+Place placeAt(const QString &path, struct stat *status)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (lstat(encoded.constData(), status) != 0)
+        return errno == ENOENT ? Place::Missing : Place::Other;
+    if (stat(encoded.constData(), status) != 0 || !S_ISREG(status->st_mode))
+        return Place::Other;
+    return Place::RegularFile;
+}
+
+// Whether the list's place holds the list, or nothing yet (*missing), as QSettings may open it:
+// a regular file of the launcher's size that reads as the list, opened without waiting, in case
+// something that would keep an open waiting (a FIFO) took the name after it was looked at.
+// *status receives the file's identity.
+bool holdsListOrNothing(const QString &path, struct stat *status, bool *missing)
+{
+    const Place place = placeAt(path, status);
+    *missing = place == Place::Missing;
+    if (place != Place::RegularFile)
+        return *missing;
+    if (status->st_size > maxFileSize)
+        return false;
+    const int fd
+        = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QFile file;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || opened.st_dev != status->st_dev
+        || opened.st_ino != status->st_ino
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return false;
+    }
+    const QByteArray bytes = file.read(maxFileSize + 1);
+    return file.error() == QFileDevice::NoError && bytes.size() <= maxFileSize
+        && readsAsList(bytes);
+}
+
+// Under the list's lock, which every launcher takes before QSettings takes its own, no other
+// launcher is changing the list: what stands at QSettings' lock, and at a removal lock that
+// QLockFile makes while it takes over a stale lock (the lock's name followed by ".rmlock", once
+// or more, for the removal lock's own), is what a killed launcher left. Each of those names
+// that holds a regular file is freed; QSettings then never waits on one, and nothing of the
+// launcher's stays beside the list.
+void removeLeftoverLocks(const QString &listLock, const QString &settingsLock)
 {
     struct stat status;
-    const QByteArray encoded = QFile::encodeName(path);
-    if (list.state == ListFile::State::Missing)
-        return lstat(encoded.constData(), &status) != 0 && errno == ENOENT;
-    return stat(encoded.constData(), &status) == 0 && S_ISREG(status.st_mode)
-        && sameFile(status, list.status);
+    if (placeAt(settingsLock, &status) == Place::RegularFile)
+        QFile::remove(settingsLock);
+    const QFileInfo list(listLock);
+    const QString removal = QStringLiteral(".rmlock");
+    for (const QString &lock : { list.fileName(), QFileInfo(settingsLock).fileName() }) {
+        const QStringList names = list.dir().entryList(
+            QStringList { lock + removal + u'*' }, QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : names) {
+            QStringView rest = QStringView(name).mid(lock.size());
+            while (rest.startsWith(removal))
+                rest = rest.mid(removal.size());
+            const QString path = list.dir().filePath(name);
+            if (rest.isEmpty() && placeAt(path, &status) == Place::RegularFile)
+                QFile::remove(path);
+        }
+    }
+}
+
+// Whether the list's place still holds what it held when it was looked at: the same file, or
+// still nothing.
+bool stillAsSeen(const QString &path, bool wasMissing, const struct stat &seen)
+{
+    struct stat status;
+    const Place place = placeAt(path, &status);
+    if (wasMissing)
+        return place == Place::Missing;
+    return place == Place::RegularFile && status.st_dev == seen.st_dev
+        && status.st_ino == seen.st_ino;
+}
+
+// QSettings on the list, which it reads as it is made; the list's value or none where it is
+// anything else.
+QVariant valueIn(const QSettings &settings)
+{
+    return settings.status() == QSettings::NoError ? settings.value(name) : QVariant();
 }
 
 } // namespace
 
 QVariant readUsedCodesSetting()
 {
-    const ListFile list = readListFile(settingsPath());
-    return list.state == ListFile::State::List ? valueOf(list.bytes) : QVariant();
+    const QString path = settingsPath();
+    struct stat status;
+    bool missing = false;
+    if (!holdsListOrNothing(path, &status, &missing) || missing)
+        return QVariant();
+    return valueIn(QSettings(path, QSettings::IniFormat));
 }
 
+// As QSettings' own sync does, under a lock of the launcher's own: the list read again under it,
+// and written with QSettings, which takes its own lock too and saves with QSaveFile, through a
+// link to the list it leads to. A lock that a killed launcher left is taken over, as QLockFile
+// does. What stands in the list's place or at either lock that would keep QSettings waiting, or
+// that is not the launcher's, is left as it is, and nothing is written.
 void changeUsedCodesSetting(const std::function<QStringList(const QVariant &stored)> &change)
 {
     const QString path = settingsPath();
     // The folder is made as QSettings would make it, for the lock to be made in.
     if (!QDir().mkpath(QFileInfo(path).path()))
         return;
-    const ListLock lock(path);
-    if (!lock.isHeld())
+    struct stat status;
+    if (placeAt(listLockPath(path), &status) == Place::Other)
         return;
-    const ListFile list = readListFile(path);
-    if (list.state == ListFile::State::Other)
+    QLockFile lock(listLockPath(path));
+    // A change takes some milliseconds: a lock this old, though its launcher may seem to run
+    // (its process number taken by another since, or a kill before the number was written), is
+    // a killed launcher's.
+    lock.setStaleLockTime(staleLockMilliseconds);
+    if (!lock.tryLock(lockWaitMilliseconds))
         return;
-    QByteArray bytes;
-    if (!bytesFor(change(list.state == ListFile::State::List ? valueOf(list.bytes) : QVariant()),
-            &bytes)) {
+    const QString settingsLock = path + QLatin1String(".lock");
+    if (placeAt(settingsLock, &status) == Place::Other)
         return;
-    }
-    // Through a link, the list it leads to is written, and the link stays.
-    const QString target
-        = list.state == ListFile::State::List ? QFileInfo(path).canonicalFilePath() : path;
-    QSaveFile file(target);
-    if (target.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-        || !stillAsRead(target, list)) {
-        file.cancelWriting();
+    removeLeftoverLocks(listLockPath(path), settingsLock);
+    struct stat list;
+    bool missing = false;
+    if (!holdsListOrNothing(path, &list, &missing))
         return;
-    }
-    file.commit();
+    QSettings settings(path, QSettings::IniFormat);
+    const QStringList codes = change(missing ? QVariant() : valueIn(settings));
+    if (settings.status() != QSettings::NoError || !stillAsSeen(path, missing, list))
+        return;
+    if (codes.isEmpty())
+        settings.remove(name);
+    else
+        settings.setValue(name, codes);
+    settings.sync();
 }

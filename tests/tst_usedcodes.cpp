@@ -30,6 +30,7 @@ const QByteArray gameConfig("# Zelkor\r\n[autoexec]\r\nmount c .\r\nc:\r\n");
 } // namespace
 
 Q_DECLARE_METATYPE(Before)
+Q_DECLARE_METATYPE(RunAs)
 
 class TestUsedCodes : public QObject
 {
@@ -41,6 +42,8 @@ private slots:
     void keep();
     void twoLaunchersKeepBothCodes();
     void fifoSwappedInWhileWritten();
+    void killedAdd_data();
+    void killedAdd();
 
 private:
     QTemporaryDir config;
@@ -258,6 +261,106 @@ void TestUsedCodes::fifoSwappedInWhileWritten()
     QVERIFY(lstat(path.constData(), &status) == 0 && S_ISFIFO(status.st_mode));
     QCOMPARE(UsedCodes::read(), QStringList());
     QVERIFY(!QFileInfo::exists(file() + QLatin1String(".lock")));
+}
+
+void TestUsedCodes::killedAdd_data()
+{
+    QTest::addColumn<RunAs>("runAs");
+
+    QTest::newRow("as the caller") << RunAs::Caller;
+    QTest::newRow("as a player") << RunAs::Unprivileged;
+}
+
+// Adds killed at any moment, from before the lock to the write's last step, leave the list whole
+// and nothing in the system's temporary folder. What they leave beside the list, the next add
+// takes over: a killed launcher's locks, and what QSaveFile itself may leave.
+void TestUsedCodes::killedAdd()
+{
+    QFETCH(RunAs, runAs);
+
+    // A folder the player may use, as the player's own settings folder is.
+    QTemporaryDir root;
+    const QString home = openFolder(root);
+    const QString settings = home + QLatin1String("/Pellucor");
+    const QString list = settings + QLatin1String("/VorriskLauncher.conf");
+    const QString temporary = home + QLatin1String("/tmp");
+    QVERIFY(QDir().mkpath(temporary));
+    QVERIFY(QDir().mkpath(settings));
+    for (const QString &folder : { temporary, settings })
+        QFile::setPermissions(folder, QFile::Permissions(0x7777));
+    QVERIFY(writeBytes(list, "[General]\nUsedCodes=1\n"));
+    QFile::setPermissions(list, QFile::Permissions(0x6666));
+
+    QString skipped;
+    QByteArray error;
+    QStringList command = programCommand(QStringLiteral(LEVELCODETOOL), home,
+        { QStringLiteral("remember"), QStringLiteral("--after"), home + QLatin1String("/go") },
+        runAs, {}, &skipped, &error);
+    if (!skipped.isEmpty())
+        QSKIP(qPrintable(skipped));
+    QVERIFY2(!command.isEmpty(), error.constData());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    // Each add comes at a launch of its own, later: a lock whose launcher was killed before it
+    // wrote its process number into it counts as stale once it is ten seconds old.
+    const auto later = [&settings] {
+        for (const QString &entry : folderEntries(settings)) {
+            QFile left(settings + QLatin1Char('/') + entry);
+            if (left.open(QIODevice::ReadWrite)) {
+                left.setFileTime(
+                    QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+            }
+        }
+    };
+    const int rounds = 80;
+    for (int round = 0; round < rounds; ++round) {
+        later();
+        QProcess launcher;
+        launcher.setProcessEnvironment(environment);
+        launcher.setProgram(command.first());
+        launcher.setArguments(command.mid(1) << QStringLiteral("K%1").arg(round));
+        launcher.start();
+        QVERIFY(launcher.waitForStarted());
+        QThread::msleep(50);
+        QVERIFY(writeBytes(home + QLatin1String("/go"), QByteArray()));
+        // From at once to after the add has ended, a step of 100 microseconds.
+        QThread::usleep(round * 100);
+        launcher.kill();
+        QVERIFY(launcher.waitForFinished(10000));
+        QFile::remove(home + QLatin1String("/go"));
+
+        QVERIFY2(folderEntries(temporary).isEmpty(),
+            qPrintable(QStringLiteral("round %1 left %2 in TMPDIR")
+                           .arg(round)
+                           .arg(folderEntries(temporary).join(QStringLiteral(", ")))));
+        const QByteArray bytes = readBytes(list);
+        QVERIFY2(bytes.startsWith("[General]\nUsedCodes=") && bytes.endsWith('\n'),
+            qPrintable(QStringLiteral("round %1: the list holds %2")
+                           .arg(round)
+                           .arg(QString::fromUtf8(bytes))));
+    }
+
+    // The next add, as the same player, works, and takes over what the killed ones left.
+    later();
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.setProgram(command.first());
+    next.setArguments(command.mid(1) << QStringLiteral("after"));
+    QVERIFY(writeBytes(home + QLatin1String("/go"), QByteArray()));
+    next.start();
+    QVERIFY(next.waitForFinished(30000));
+    QCOMPARE(next.exitCode(), 0);
+    QVERIFY2(readBytes(list).startsWith("[General]\nUsedCodes=after, "),
+        qPrintable(folderEntries(settings).join(QStringLiteral(", "))));
+    QVERIFY(folderEntries(temporary).isEmpty());
+    // Beside the list, only what QSaveFile may leave in its last step: no lock.
+    for (const QString &entry : folderEntries(settings)) {
+        QVERIFY2(entry == QLatin1String("VorriskLauncher.conf")
+                || (entry.startsWith(QLatin1String("VorriskLauncher.conf."))
+                    && !entry.contains(QLatin1String("lock"))),
+            qPrintable(entry));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUsedCodes)
