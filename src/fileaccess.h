@@ -1,6 +1,7 @@
 #ifndef FILEACCESS_H
 #define FILEACCESS_H
 
+#include "linkrule.h"
 #include "storeerror.h"
 #include "writeway.h"
 
@@ -26,18 +27,6 @@ enum class FileAccess
     ReadWriteLocked
 };
 
-// Which files a name leads to.
-enum class LinkRule
-{
-    // The file, or the one a chain of links leads to, but for a link that another account may
-    // have put in a shared folder.
-    FollowSafeLinks,
-    // Only a file that is in the folder under that name and has no other: no link or junction
-    // in its place is followed, and no file with other names (hard links) is taken. For a
-    // process that may have more rights than whoever could change the folder meanwhile.
-    FileItself
-};
-
 // Windows' locks keep readers out too, so a file that another program holds locked cannot be
 // read either; POSIX locks are only between those that ask for them.
 #ifdef Q_OS_WIN
@@ -54,8 +43,8 @@ class FileLocation
 public:
     FileLocation();
     ~FileLocation();
-    FileLocation(FileLocation &&other) noexcept;
-    FileLocation &operator=(FileLocation &&other) noexcept;
+    FileLocation(const FileLocation &) = delete;
+    FileLocation &operator=(const FileLocation &) = delete;
 
     bool isValid() const;
 
@@ -63,10 +52,11 @@ public:
     std::unique_ptr<Data> d;
 };
 
-// The form of path that this program's own calls into the system use: on Windows the
-// extended-length form (\\?\C:\..., \\?\UNC\...), which is not held to MAX_PATH; elsewhere the
-// absolute path.
+#ifdef Q_OS_WIN
+// The form of path that this program's own calls into Windows use: the extended-length form
+// (\\?\C:\..., \\?\UNC\...), which is not held to MAX_PATH.
 QString systemPath(const QString &path);
+#endif
 
 // Whether a try that failed may succeed if made again.
 enum class TryAgain

@@ -1,7 +1,8 @@
 #include "fileaccess.h"
 
+#include "samefile_posix.h"
+
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QString>
@@ -9,32 +10,67 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
-#ifdef Q_OS_LINUX
-#    include <linux/capability.h>
-#    include <linux/fs.h>
-#    include <sys/ioctl.h>
-#    include <sys/syscall.h>
-#    include <sys/xattr.h>
-#endif
+
+namespace {
+
+// A file descriptor this source opened, closed when it goes out of scope, so that no early
+// return closes one by hand. The close leaves errno as the failing call set it, so that the
+// system's error can be read after an early return too.
+class Descriptor
+{
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd)
+        : fd(fd)
+    { }
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor &&other) noexcept
+        : fd(other.release())
+    { }
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return fd; }
+    bool isValid() const { return fd >= 0; }
+    // Gives the descriptor to its new owner (a QFile), which closes it from now on.
+    int release() { return std::exchange(fd, -1); }
+
+private:
+    void reset(int next = -1)
+    {
+        if (fd >= 0) {
+            const int error = errno;
+            close(fd);
+            errno = error;
+        }
+        fd = next;
+    }
+
+    int fd = -1;
+};
+
+} // namespace
 
 struct FileLocation::Data
 {
-    Data() = default;
-    Data(const Data &) = delete;
-    Data &operator=(const Data &) = delete;
-    ~Data()
-    {
-        if (folder >= 0)
-            close(folder);
-    }
-
-    int folder = -1; // the folder that holds the file, opened as a place to look names up
+    Descriptor folder; // the folder that holds the file, opened as a place to look names up
     QByteArray name;
 };
 
@@ -42,17 +78,10 @@ FileLocation::FileLocation()
     : d(std::make_unique<Data>())
 { }
 FileLocation::~FileLocation() = default;
-FileLocation::FileLocation(FileLocation &&other) noexcept = default;
-FileLocation &FileLocation::operator=(FileLocation &&other) noexcept = default;
 
 bool FileLocation::isValid() const
 {
-    return d && d->folder >= 0 && !d->name.isEmpty();
-}
-
-QString systemPath(const QString &path)
-{
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    return d && d->folder.isValid() && !d->name.isEmpty();
 }
 
 namespace {
@@ -62,16 +91,7 @@ StoreError lastSystemError();
 // How many links a chain may have, as the kernel allows.
 constexpr int maxLinks = 40;
 
-#ifdef O_PATH
 constexpr int folderLookupFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int folderLookupFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // A link that another account owns, in a folder that others may write to, may have been put
 // there to lead the player's writes elsewhere; it is not followed (the kernel's rule for
@@ -110,15 +130,10 @@ QList<QByteArray> partsOf(const QByteArray &path)
     return parts;
 }
 
-// A folder to look names up in, opened from folder (which it closes) by name; -1 on failure.
-int enter(int folder, const char *name)
+// A folder to look names up in, opened from folder by name; none on failure.
+Descriptor enter(int folder, const char *name)
 {
-    const int next = openat(folder, name, folderLookupFlags | O_NOFOLLOW);
-    const int error = errno;
-    if (folder != AT_FDCWD)
-        close(folder);
-    errno = error;
-    return next;
+    return Descriptor(openat(folder, name, folderLookupFlags | O_NOFOLLOW));
 }
 
 // Follows path part by part to where the file itself is: what *entry describes, in at. Every
@@ -129,59 +144,49 @@ int enter(int folder, const char *name)
 StoreError resolve(
     const QByteArray &path, LinkRule rule, FileLocation::Data *at, struct stat *entry)
 {
-    int folder = enter(AT_FDCWD, path.startsWith('/') ? "/" : ".");
+    Descriptor folder = enter(AT_FDCWD, path.startsWith('/') ? "/" : ".");
     QList<QByteArray> parts = partsOf(path);
     // How many of the parts still to follow are the path's own, not a link's target: they
     // are the last ones.
     int ownParts = parts.size();
     bool ownPart = true;
     int links = 0;
-    while (folder >= 0 && !parts.isEmpty()) {
+    while (folder.isValid() && !parts.isEmpty()) {
         ownPart = parts.size() <= ownParts;
         if (ownPart)
             --ownParts;
         const QByteArray name = parts.takeFirst();
         if (name == "..") {
-            folder = enter(folder, "..");
+            folder = enter(folder.get(), "..");
             continue;
         }
-        if (fstatat(folder, name.constData(), entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (fstatat(folder.get(), name.constData(), entry, AT_SYMLINK_NOFOLLOW) != 0) {
             const bool linkToNothing = !ownPart && parts.isEmpty() && errno == ENOENT;
-            const StoreError error = linkToNothing ? StoreError::NotRegular : lastSystemError();
-            close(folder);
-            return error;
+            return linkToNothing ? StoreError::NotRegular : lastSystemError();
         }
         if (S_ISLNK(entry->st_mode)) {
-            if (rule == LinkRule::FileItself && parts.isEmpty()) {
-                close(folder);
+            if (rule == LinkRule::FileItself && parts.isEmpty())
                 return StoreError::Link;
-            }
-            if (++links > maxLinks || !mayFollow(folder, *entry)) {
-                close(folder);
+            if (++links > maxLinks || !mayFollow(folder.get(), *entry))
                 return links > maxLinks ? StoreError::NotRegular : StoreError::UnsafeLink;
-            }
-            const QByteArray target = linkTarget(folder, name, entry->st_size);
-            if (target.isEmpty()) {
-                const StoreError error = lastSystemError();
-                close(folder);
-                return error;
-            }
+            const QByteArray target = linkTarget(folder.get(), name, entry->st_size);
+            if (target.isEmpty())
+                return lastSystemError();
             if (target.startsWith('/'))
-                folder = enter(folder, "/");
+                folder = enter(folder.get(), "/");
             parts = partsOf(target) + parts;
             continue;
         }
         if (parts.isEmpty()) {
-            at->folder = folder;
+            at->folder = std::move(folder);
             at->name = name;
             return StoreError::None;
         }
-        folder = enter(folder, name.constData());
+        folder = enter(folder.get(), name.constData());
     }
-    if (folder < 0)
+    if (!folder.isValid())
         return lastSystemError();
     // The path named a folder, not a file.
-    close(folder);
     return StoreError::NotRegular;
 }
 
@@ -205,29 +210,29 @@ StoreError lockNow(int fd, TryAgain *again)
 // its name since and without waiting on it. Where the name leads to another file by now, it
 // fails with ESTALE; where another program holds a lease on the file (as a file server does for
 // its clients), with EWOULDBLOCK.
-int openExisting(const FileLocation::Data &at, const struct stat &named, bool forWriting)
+Descriptor openExisting(
+    int folder, const QByteArray &name, const struct stat &named, bool forWriting)
 {
-    const int fd = openat(at.folder, at.name.constData(),
-        (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return -1;
+    Descriptor fd(openat(folder, name.constData(),
+        (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.isValid())
+        return fd;
     struct stat opened;
-    if (fstat(fd, &opened) != 0 || !sameFile(opened, named)
-        || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(fd);
+    if (fstat(fd.get(), &opened) != 0 || !sameFile(opened, named)
+        || fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
+        fd = Descriptor();
         errno = ESTALE;
-        return -1;
     }
     return fd;
 }
 
-// Whether the name at still leads to the file open as fd.
-bool stillNamed(const FileLocation::Data &at, int fd)
+// Whether name in folder still leads to the file open as fd.
+bool stillNamed(int folder, const QByteArray &name, int fd)
 {
     struct stat opened;
     struct stat named;
     return fstat(fd, &opened) == 0
-        && fstatat(at.folder, at.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
         && sameFile(opened, named);
 }
 
@@ -240,8 +245,8 @@ StoreError openAt(QFile *file, const FileLocation::Data &at, const struct stat &
     if (!S_ISREG(named.st_mode))
         return StoreError::NotRegular;
     const bool locked = access == FileAccess::ReadWriteLocked;
-    const int fd = openExisting(at, named, locked);
-    if (fd < 0) {
+    Descriptor fd = openExisting(at.folder.get(), at.name, named, locked);
+    if (!fd.isValid()) {
         if (errno == ELOOP || errno == ESTALE || errno == ENOENT) {
             *again = TryAgain::AtOnce;
             return StoreError::KeptChanging;
@@ -254,23 +259,20 @@ StoreError openAt(QFile *file, const FileLocation::Data &at, const struct stat &
         return lastSystemError();
     }
     if (locked) {
-        const StoreError lock = lockNow(fd, again);
-        if (lock != StoreError::None) {
-            close(fd);
+        const StoreError lock = lockNow(fd.get(), again);
+        if (lock != StoreError::None)
             return lock;
-        }
         // Another launcher may have put a new file in its place while this one waited.
-        if (!stillNamed(at, fd)) {
-            close(fd);
+        if (!stillNamed(at.folder.get(), at.name, fd.get())) {
             *again = TryAgain::AtOnce;
             return StoreError::KeptChanging;
         }
     }
-    if (!file->open(fd, locked ? QIODevice::ReadWrite : QIODevice::ReadOnly,
+    if (!file->open(fd.get(), locked ? QIODevice::ReadWrite : QIODevice::ReadOnly,
             QFileDevice::AutoCloseHandle)) {
-        close(fd);
         return StoreError::Other;
     }
+    fd.release();
     return StoreError::None;
 }
 
@@ -296,10 +298,10 @@ namespace {
 // its new file's lock. A write lease is given only where no other program has the file open,
 // for reading or writing, locked or not, and holds off any that opens it meanwhile; where the
 // system gives none (no leases, another account's file), nothing is removed.
-StoreError removeLeftover(const FileLocation::Data &at, TryAgain *again)
+StoreError removeLeftover(int folder, const QByteArray &name, TryAgain *again)
 {
     struct stat named;
-    if (fstatat(at.folder, at.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
         // Gone meanwhile: the name may be free now.
         if (errno == ENOENT)
             *again = TryAgain::AtOnce;
@@ -307,46 +309,41 @@ StoreError removeLeftover(const FileLocation::Data &at, TryAgain *again)
     }
     if (!S_ISREG(named.st_mode) || named.st_nlink != 1)
         return StoreError::Other;
-    const int fd = openExisting(at, named, false);
-    if (fd < 0)
+    const Descriptor fd = openExisting(folder, name, named, false);
+    if (!fd.isValid())
         return StoreError::Other;
-    StoreError error = StoreError::Other;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            *again = TryAgain::WhenUnlocked;
-            error = StoreError::InUse;
-        }
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return StoreError::Other;
+        *again = TryAgain::WhenUnlocked;
+        return StoreError::InUse;
     }
-#ifdef F_SETLEASE
-    else if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-        if (stillNamed(at, fd) && unlinkat(at.folder, at.name.constData(), 0) == 0)
+    if (fcntl(fd.get(), F_SETLEASE, F_WRLCK) == 0) {
+        if (stillNamed(folder, name, fd.get()) && unlinkat(folder, name.constData(), 0) == 0)
             *again = TryAgain::AtOnce;
-        fcntl(fd, F_SETLEASE, F_UNLCK);
+        fcntl(fd.get(), F_SETLEASE, F_UNLCK);
     } else if (errno == EAGAIN) {
         // Another program has it open: it may let go within the wait, as a lock's holder does.
         *again = TryAgain::WhenUnlocked;
-        error = StoreError::InUse;
+        return StoreError::InUse;
     }
-#endif
-    close(fd);
-    return error;
+    return StoreError::Other;
 }
 
 // Makes the new file under at's name, and locks it; TryAgain::AtOnce where a leftover had the
 // name, or where the file was taken for one by another launcher before the lock was held.
-StoreError createNamed(const FileLocation::Data &at, int *fd, TryAgain *again)
+StoreError createNamed(const FileLocation::Data &at, Descriptor *fd, TryAgain *again)
 {
-    *fd = openat(at.folder, at.name.constData(),
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-    if (*fd < 0) {
+    *fd = Descriptor(openat(at.folder.get(), at.name.constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!fd->isValid()) {
         if (errno == EEXIST)
-            return removeLeftover(at, again);
+            return removeLeftover(at.folder.get(), at.name, again);
         return lastSystemError();
     }
-    if (flock(*fd, LOCK_EX) == 0 && stillNamed(at, *fd))
+    if (flock(fd->get(), LOCK_EX) == 0 && stillNamed(at.folder.get(), at.name, fd->get()))
         return StoreError::None;
-    close(*fd);
-    *fd = -1;
+    *fd = Descriptor();
     *again = TryAgain::AtOnce;
     return StoreError::Other;
 }
@@ -355,18 +352,9 @@ StoreError createNamed(const FileLocation::Data &at, int *fd, TryAgain *again)
 // old one's name nor go again. False where its flags cannot be read.
 bool onlyAddsNames(int folder)
 {
-#ifdef Q_OS_LINUX
-    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    const Descriptor fd(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
     int flags = 0;
-    const bool appendOnly = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
-    close(fd);
-    return appendOnly;
-#else
-    Q_UNUSED(folder)
-    return false;
-#endif
+    return fd.isValid() && ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
 }
 
 } // namespace
@@ -380,32 +368,27 @@ StoreError tryCreateFileBeside(
 {
     *again = TryAgain::No;
     auto at = std::make_unique<FileLocation::Data>();
-    at->folder = fcntl(location.d->folder, F_DUPFD_CLOEXEC, 0);
-    if (at->folder < 0)
+    at->folder = Descriptor(fcntl(location.d->folder.get(), F_DUPFD_CLOEXEC, 0));
+    if (!at->folder.isValid())
         return lastSystemError();
-    int fd = -1;
-#ifdef O_TMPFILE
-    fd = openat(at->folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    Descriptor fd(openat(at->folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!fd.isValid() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return lastSystemError();
-    if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
-        const StoreError error = lastSystemError();
-        close(fd);
-        return error;
-    }
-#endif
-    if (fd < 0) {
+    if (fd.isValid() && flock(fd.get(), LOCK_EX) != 0)
+        return lastSystemError();
+    if (!fd.isValid()) {
         at->name = location.d->name + QFile::encodeName(newFileSuffix);
         const StoreError error = createNamed(*at, &fd, again);
         if (error != StoreError::None)
             return error;
     }
-    if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        close(fd);
+    if (!file->open(fd.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        fd = Descriptor();
         if (!at->name.isEmpty())
-            unlinkat(at->folder, at->name.constData(), 0);
+            unlinkat(at->folder.get(), at->name.constData(), 0);
         return StoreError::Other;
     }
+    fd.release();
     newLocation->d = std::move(at);
     return StoreError::None;
 }
@@ -418,17 +401,12 @@ StoreError tryNameFileBeside(
         return StoreError::None;
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(newFile->handle());
     const QByteArray name = location.d->name + QFile::encodeName(newFileSuffix);
-    if (linkat(
-            AT_FDCWD, self.constData(), newLocation->d->folder, name.constData(), AT_SYMLINK_FOLLOW)
+    if (linkat(AT_FDCWD, self.constData(), newLocation->d->folder.get(), name.constData(),
+            AT_SYMLINK_FOLLOW)
         != 0) {
         if (errno != EEXIST)
             return lastSystemError();
-        FileLocation::Data leftover;
-        leftover.folder = newLocation->d->folder;
-        leftover.name = name;
-        const StoreError error = removeLeftover(leftover, again);
-        leftover.folder = -1; // not its own to close
-        return error;
+        return removeLeftover(newLocation->d->folder.get(), name, again);
     }
     newLocation->d->name = name;
     return StoreError::None;
@@ -439,8 +417,8 @@ StoreError tryNameFileBeside(
 StoreError replaceFile(
     QFile *old, const FileLocation &location, QFile *newFile, const FileLocation &newLocation)
 {
-    if (renameat(newLocation.d->folder, newLocation.d->name.constData(), location.d->folder,
-            location.d->name.constData())
+    if (renameat(newLocation.d->folder.get(), newLocation.d->name.constData(),
+            location.d->folder.get(), location.d->name.constData())
         != 0) {
         return lastSystemError();
     }
@@ -453,7 +431,7 @@ void removeFile(QFile *file, const FileLocation &location)
 {
     file->close();
     if (location.isValid())
-        unlinkat(location.d->folder, location.d->name.constData(), 0);
+        unlinkat(location.d->folder.get(), location.d->name.constData(), 0);
 }
 
 StoreError writeSomeAt(
@@ -474,7 +452,6 @@ StoreError reserveSpace(QFileDevice *file, qint64 size)
         && rlim_t(size) > limit.rlim_cur) {
         return StoreError::SizeLimit;
     }
-#ifdef Q_OS_LINUX
     if (size <= 0)
         return StoreError::None;
     int result;
@@ -493,9 +470,6 @@ StoreError reserveSpace(QFileDevice *file, qint64 size)
         && qint64(disk.f_bavail) * qint64(disk.f_frsize) < size - qint64(status.st_blocks) * 512) {
         return StoreError::NoRoom;
     }
-#else
-    Q_UNUSED(file)
-#endif
     return StoreError::None;
 }
 
@@ -506,7 +480,6 @@ StoreError flushToDisk(QFileDevice *file)
 
 namespace {
 
-#ifdef Q_OS_LINUX
 QList<QByteArray> attributeNames(int fd, bool *ok)
 {
     *ok = false;
@@ -593,29 +566,6 @@ bool mayChangeOwners()
     return syscall(SYS_capget, &header, data) == 0
         && (data[CAP_CHOWN / 32].effective & (1u << (CAP_CHOWN % 32))) != 0;
 }
-#else
-// Other systems keep access lists, attributes and flags in ways of their own, which this program
-// does not carry over: the file is written in place instead.
-bool copyExtendedAttributes(int, int)
-{
-    return false;
-}
-
-bool copyInodeFlags(int, int)
-{
-    return false;
-}
-
-bool isMountRoot(int)
-{
-    return false;
-}
-
-bool mayChangeOwners()
-{
-    return geteuid() == 0;
-}
-#endif
 
 } // namespace
 
@@ -688,8 +638,8 @@ WriteFacts writeFactsOf(const QFileDevice &file, const FileLocation &location)
     }
     facts.otherNames = status.st_nlink > 1;
     facts.mountedOnFile = isMountRoot(file.handle());
-    facts.ownerCanBeGiven = ownerCanBeGiven(status, location.d->folder);
-    facts.folderTakesNewFile = folderTakesNewFile(location.d->folder);
+    facts.ownerCanBeGiven = ownerCanBeGiven(status, location.d->folder.get());
+    facts.folderTakesNewFile = folderTakesNewFile(location.d->folder.get());
     return facts;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -25,8 +26,6 @@ FileLocation::FileLocation()
     : d(std::make_unique<Data>())
 { }
 FileLocation::~FileLocation() = default;
-FileLocation::FileLocation(FileLocation &&other) noexcept = default;
-FileLocation &FileLocation::operator=(FileLocation &&other) noexcept = default;
 
 bool FileLocation::isValid() const
 {
@@ -49,6 +48,47 @@ namespace {
 
 StoreError lastSystemError();
 
+// A handle this source opened, closed when it goes out of scope, so that no early return closes
+// one by hand. The close leaves the last error as the failing call set it, so that the system's
+// error can be read after an early return too.
+class Handle
+{
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle)
+        : handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle)
+    { }
+    ~Handle() { reset(); }
+    Handle(Handle &&other) noexcept
+        : handle(other.release())
+    { }
+    Handle &operator=(Handle &&other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    HANDLE get() const { return handle; }
+    bool isValid() const { return handle != nullptr; }
+    // Gives the handle to its new owner (a QFile), which closes it from now on.
+    HANDLE release() { return std::exchange(handle, nullptr); }
+
+private:
+    void reset(HANDLE next = nullptr)
+    {
+        if (handle) {
+            const DWORD error = GetLastError();
+            CloseHandle(handle);
+            SetLastError(error);
+        }
+        handle = next;
+    }
+
+    HANDLE handle = nullptr;
+};
+
 HANDLE nativeHandle(const QFileDevice &file)
 {
     return reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
@@ -70,16 +110,13 @@ HANDLE openToQuery(const QString &path)
 
 bool sameFile(HANDLE handle, const QString &path)
 {
-    const HANDLE named = openToQuery(path);
-    if (named == INVALID_HANDLE_VALUE)
-        return false;
+    const Handle named(openToQuery(path));
     BY_HANDLE_FILE_INFORMATION a;
     BY_HANDLE_FILE_INFORMATION b;
-    const bool same = GetFileInformationByHandle(handle, &a)
-        && GetFileInformationByHandle(named, &b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber
-        && a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-    CloseHandle(named);
-    return same;
+    return named.isValid() && GetFileInformationByHandle(handle, &a)
+        && GetFileInformationByHandle(named.get(), &b)
+        && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
+        && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 // The path of the very file open as handle, as the system names it.
@@ -113,16 +150,16 @@ StoreError lockNow(HANDLE handle, bool exclusive, TryAgain *again)
 }
 
 // Hands the handle to file, which closes it.
-StoreError adopt(QFile *file, HANDLE handle, QIODevice::OpenMode mode)
+StoreError adopt(QFile *file, Handle handle, QIODevice::OpenMode mode)
 {
     const bool writes = mode & QIODevice::WriteOnly;
     const bool reads = mode & QIODevice::ReadOnly;
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.get()),
         _O_BINARY | (writes ? (reads ? _O_RDWR : _O_WRONLY) : _O_RDONLY));
-    if (fd < 0) {
-        CloseHandle(handle);
+    if (fd < 0)
         return StoreError::Other;
-    }
+    // The C runtime's descriptor owns the handle now.
+    handle.release();
     if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
         _close(fd);
         return StoreError::Other;
@@ -136,7 +173,7 @@ namespace {
 
 // Opens the file at native only if it is a regular file: a folder, a device, a console or a pipe
 // is turned away, and under LinkRule::FileItself a link or junction in its place.
-StoreError openIfRegular(const QString &native, bool forWriting, LinkRule rule, HANDLE *handle)
+StoreError openIfRegular(const QString &native, bool forWriting, LinkRule rule, Handle *handle)
 {
     const bool itself = rule == LinkRule::FileItself;
     const DWORD attributes = GetFileAttributesW(wide(native));
@@ -146,17 +183,17 @@ StoreError openIfRegular(const QString &native, bool forWriting, LinkRule rule, 
         return StoreError::Link;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return StoreError::NotRegular;
-    *handle = CreateFileW(wide(native), GENERIC_READ | (forWriting ? GENERIC_WRITE : 0),
+    *handle = Handle(CreateFileW(wide(native), GENERIC_READ | (forWriting ? GENERIC_WRITE : 0),
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
-    if (*handle == INVALID_HANDLE_VALUE) {
+        FILE_ATTRIBUTE_NORMAL | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
+    if (!handle->isValid()) {
         const StoreError error = lastSystemError();
         if (error == StoreError::PermissionDenied && (attributes & FILE_ATTRIBUTE_READONLY))
             return StoreError::ReadOnly;
         return error;
     }
-    if (GetFileType(*handle) != FILE_TYPE_DISK) {
-        CloseHandle(*handle);
+    if (GetFileType(handle->get()) != FILE_TYPE_DISK) {
+        *handle = Handle();
         return StoreError::NotRegular;
     }
     return StoreError::None;
@@ -193,11 +230,10 @@ bool isFileItself(HANDLE handle, const QString &native)
     }
     const int slash = native.lastIndexOf(QLatin1Char('\\'));
     const QString folderName = folderOf(native);
-    const HANDLE folder = openToQuery(folderName);
-    if (folder == INVALID_HANDLE_VALUE)
+    const Handle folder(openToQuery(folderName));
+    if (!folder.isValid())
         return false;
-    QString folderPath = whereOpened(folder, folderName);
-    CloseHandle(folder);
+    QString folderPath = whereOpened(folder.get(), folderName);
     if (folderPath.endsWith(QLatin1Char('\\')))
         folderPath.chop(1);
     const QString filePath = whereOpened(handle, native);
@@ -213,32 +249,24 @@ StoreError tryOpenRegularFile(QFile *file, const QString &path, FileAccess acces
     *again = TryAgain::No;
     const bool locked = access == FileAccess::ReadWriteLocked;
     const QString native = systemPath(path);
-    HANDLE handle = INVALID_HANDLE_VALUE;
+    Handle handle;
     StoreError error = openIfRegular(native, locked, rule, &handle);
     if (error != StoreError::None)
         return error;
-    if (rule == LinkRule::FileItself && !isFileItself(handle, native)) {
-        CloseHandle(handle);
+    if (rule == LinkRule::FileItself && !isFileItself(handle.get(), native))
         return StoreError::Link;
-    }
-    error = lockNow(handle, locked, again);
-    if (error != StoreError::None) {
-        CloseHandle(handle);
+    error = lockNow(handle.get(), locked, again);
+    if (error != StoreError::None)
         return error;
-    }
     // Another launcher may have put a new file in its place while this one waited.
-    if (locked && !sameFile(handle, native)) {
-        CloseHandle(handle);
+    if (locked && !sameFile(handle.get(), native)) {
         *again = TryAgain::AtOnce;
         return StoreError::KeptChanging;
     }
-    const QString real = location ? whereOpened(handle, native) : native;
-    if (real.isEmpty()) {
-        error = lastSystemError();
-        CloseHandle(handle);
-        return error;
-    }
-    error = adopt(file, handle, locked ? QIODevice::ReadWrite : QIODevice::ReadOnly);
+    const QString real = location ? whereOpened(handle.get(), native) : native;
+    if (real.isEmpty())
+        return lastSystemError();
+    error = adopt(file, std::move(handle), locked ? QIODevice::ReadWrite : QIODevice::ReadOnly);
     if (error == StoreError::None && location)
         location->d->path = real;
     return error;
@@ -263,9 +291,9 @@ namespace {
 // sharing only where nobody else has it open; a running store holds its new file open.
 StoreError removeLeftover(const QString &path, TryAgain *again)
 {
-    const HANDLE leftover = CreateFileW(wide(path), DELETE, 0, nullptr, OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (leftover == INVALID_HANDLE_VALUE) {
+    const Handle leftover(CreateFileW(wide(path), DELETE, 0, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!leftover.isValid()) {
         const DWORD error = GetLastError();
         if (error == ERROR_SHARING_VIOLATION)
             *again = TryAgain::WhenUnlocked;
@@ -274,13 +302,12 @@ StoreError removeLeftover(const QString &path, TryAgain *again)
         return lastSystemError();
     }
     BY_HANDLE_FILE_INFORMATION information;
-    const bool regular = GetFileInformationByHandle(leftover, &information)
+    const bool regular = GetFileInformationByHandle(leftover.get(), &information)
         && !(information.dwFileAttributes
             & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
         && information.nNumberOfLinks == 1;
-    if (regular && markForDeletion(leftover, true))
+    if (regular && markForDeletion(leftover.get(), true))
         *again = TryAgain::AtOnce;
-    CloseHandle(leftover);
     return StoreError::Other;
 }
 
@@ -295,21 +322,21 @@ StoreError tryCreateFileBeside(
     *again = TryAgain::No;
     const QString path = location.d->path + newFileSuffix;
     // It is to take the old file's access list: it may change its own.
-    const HANDLE handle = openHandle(
-        path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC | DELETE, CREATE_NEW);
-    if (handle == INVALID_HANDLE_VALUE) {
+    Handle handle(openHandle(
+        path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC | DELETE, CREATE_NEW));
+    if (!handle.isValid()) {
         if (GetLastError() == ERROR_FILE_EXISTS)
             return removeLeftover(path, again);
         return lastSystemError();
     }
-    if (!markForDeletion(handle, true)) {
+    if (!markForDeletion(handle.get(), true)) {
         const StoreError error = lastSystemError();
-        CloseHandle(handle);
+        handle = Handle();
         DeleteFileW(wide(path));
         return error;
     }
     newLocation->d->path = path;
-    const StoreError adopted = adopt(file, handle, QIODevice::WriteOnly);
+    const StoreError adopted = adopt(file, std::move(handle), QIODevice::WriteOnly);
     if (adopted != StoreError::None)
         DeleteFileW(wide(path));
     return adopted;
@@ -472,16 +499,15 @@ namespace {
 bool ownerCanBeGiven(HANDLE handle)
 {
     const Security file(handle);
-    HANDLE token = nullptr;
-    if (!file.descriptor || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    HANDLE opened = nullptr;
+    if (!file.descriptor || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened))
         return false;
+    const Handle token(opened);
     DWORD size = 0;
-    GetTokenInformation(token, TokenOwner, nullptr, 0, &size);
+    GetTokenInformation(token.get(), TokenOwner, nullptr, 0, &size);
     std::vector<char> buffer(size);
-    const bool same = size > 0 && GetTokenInformation(token, TokenOwner, buffer.data(), size, &size)
+    return size > 0 && GetTokenInformation(token.get(), TokenOwner, buffer.data(), size, &size)
         && EqualSid(reinterpret_cast<TOKEN_OWNER *>(buffer.data())->Owner, file.owner);
-    CloseHandle(token);
-    return same;
 }
 
 // Whether the folder of the file at path takes a new file, and the file's name there may go to
@@ -491,19 +517,15 @@ bool ownerCanBeGiven(HANDLE handle)
 // go by then.
 bool folderTakesNewFile(const QString &path)
 {
-    const HANDLE folder = CreateFileW(wide(folderOf(path)), FILE_ADD_FILE,
+    const Handle folder(CreateFileW(wide(folderOf(path)), FILE_ADD_FILE,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE)
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.isValid())
         return false;
-    CloseHandle(folder);
-    const HANDLE name
-        = CreateFileW(wide(path), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (name == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_SHARING_VIOLATION;
-    CloseHandle(name);
-    return true;
+    const Handle name(
+        CreateFileW(wide(path), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return name.isValid() || GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 } // namespace
@@ -566,12 +588,8 @@ bool hasOtherNames(const QFileDevice &file)
 
 bool isSameFile(const QString &first, const QString &second)
 {
-    const HANDLE handle = openToQuery(systemPath(first));
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    const bool same = sameFile(handle, systemPath(second));
-    CloseHandle(handle);
-    return same;
+    const Handle handle(openToQuery(systemPath(first)));
+    return handle.isValid() && sameFile(handle.get(), systemPath(second));
 }
 
 namespace {

@@ -129,15 +129,18 @@ StoreError FileRewrite::open(const QString &path)
 
 StoreError FileRewrite::replaceContent(const QByteArray &content, const Padding &padding)
 {
-    const WriteFacts facts = writeFactsOf(file, location);
-    return writeAs(chooseWriteWay(facts), facts, content, padding);
+    return replaceContent(content, padding, facts());
 }
 
 StoreError FileRewrite::replaceContent(
-    const QByteArray &content, const Padding &padding, WriteWay way)
+    const QByteArray &content, const Padding &padding, const WriteFacts &facts)
 {
-    const WriteFacts facts = writeFactsOf(file, location);
-    return writeAs({ way, StoreError::None }, facts, content, padding);
+    return writeAs(chooseWriteWay(facts), facts, content, padding);
+}
+
+WriteFacts FileRewrite::facts() const
+{
+    return writeFactsOf(file, location);
 }
 
 StoreError FileRewrite::writeAs(

@@ -44,9 +44,13 @@ public:
     };
     StoreError replaceContent(const QByteArray &content, const Padding &padding);
 
-    // The same in the way given, whatever the file's facts say: for a test of one way on a
-    // system that picks another (Wine picks InPlace).
-    StoreError replaceContent(const QByteArray &content, const Padding &padding, WriteWay way);
+    // The same, with the way chosen from the facts given rather than the file's: for a test of
+    // one way on a system that picks another (Wine picks InPlace). A refusal they lead to holds
+    // as it does for the file's own.
+    StoreError replaceContent(
+        const QByteArray &content, const Padding &padding, const WriteFacts &facts);
+    // What decides how the open file takes new content (writeFactsOf()).
+    WriteFacts facts() const;
 
 private:
     StoreError writeAs(const WriteChoice &choice, WriteFacts facts, const QByteArray &content,

@@ -107,16 +107,6 @@ QString firstLevelCodeLine(const QString &text, Blanks blanks)
     return found;
 }
 
-bool isAscii(const QByteArray &bytes)
-{
-    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
-}
-
-bool isAscii(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
 // A code longer than any a player types is no level code.
 QString plausibleCode(const QString &code)
 {
@@ -293,7 +283,7 @@ StoreResult storeAt(const QString &path, const QString &code, LinkRule rule,
     // show and start another code. (The other lines may read better then, where a stray byte in
     // the old code was all that made the file Latin-1.)
     // ASCII text and an ASCII code read alike in every encoding: they need no reading back.
-    if (!isAscii(old) || !isAscii(code)) {
+    if (!isAscii(old) || !isAscii(code.toUtf8())) {
         const DecodedText next = decodeText(content);
         if (codeIn(next.text, blanksOf(next)) != codeIn(text, blanks))
             return notStored(StoreError::CannotHoldCode, &old, code);

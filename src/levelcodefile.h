@@ -1,7 +1,8 @@
 #ifndef LEVELCODEFILE_H
 #define LEVELCODEFILE_H
 
-#include "fileaccess.h"
+#include "linkrule.h"
+#include "storeerror.h"
 
 #include <QString>
 

@@ -77,6 +77,8 @@ QString fromLatin1(const QByteArray &bytes)
     return QString::fromLatin1(bytes.constData(), bytes.size());
 }
 
+} // namespace
+
 bool isAscii(const QByteArray &bytes)
 {
     uchar seen = 0;
@@ -84,8 +86,6 @@ bool isAscii(const QByteArray &bytes)
         seen |= uchar(c);
     return seen < 0x80;
 }
-
-} // namespace
 
 DecodedText decodeText(const QByteArray &bytes)
 {

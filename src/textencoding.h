@@ -36,4 +36,7 @@ QByteArray encodeText(const QString &text, TextEncoding encoding);
 // (U+FEFF, valid UTF-8), not a mark to drop.
 QString decodeExactly(const QByteArray &bytes, TextEncoding encoding, bool *ok);
 
+// Whether the bytes are ASCII, which reads alike in every encoding the file may be in.
+bool isAscii(const QByteArray &bytes);
+
 #endif // TEXTENCODING_H

@@ -1,5 +1,7 @@
 #include "usedcodes.h"
 
+#include "samefile_posix.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,8 +101,7 @@ bool holdsListOrNothing(const QString &path, struct stat *status, bool *missing)
         return false;
     QFile file;
     struct stat opened;
-    if (fstat(fd, &opened) != 0 || opened.st_dev != status->st_dev
-        || opened.st_ino != status->st_ino
+    if (fstat(fd, &opened) != 0 || !sameFile(opened, *status)
         || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         close(fd);
         return false;
@@ -145,8 +146,7 @@ bool stillAsSeen(const QString &path, bool wasMissing, const struct stat &seen)
     const Place place = placeAt(path, &status);
     if (wasMissing)
         return place == Place::Missing;
-    return place == Place::RegularFile && status.st_dev == seen.st_dev
-        && status.st_ino == seen.st_ino;
+    return place == Place::RegularFile && sameFile(status, seen);
 }
 
 // QSettings on the list, which it reads as it is made; the list's value or none where it is

@@ -127,7 +127,12 @@ int replaceWith(const QString &code)
     StoreError error = file.open(levelCodeFileName);
     if (error == StoreError::None) {
         const QByteArray content = withCode(QString::fromLatin1(file.content()), code).toLatin1();
-        error = file.replaceContent(content, { " ", "\n" }, WriteWay::Replace);
+        // Wine's Unix mode, and the owner a new file there gets, set aside: the rest of the
+        // file's facts decide, a second name too.
+        WriteFacts facts = file.facts();
+        facts.unixModeAside = false;
+        facts.ownerCanBeGiven = true;
+        error = file.replaceContent(content, { " ", "\n" }, facts);
     }
     QTextStream(stdout) << "replaced: " << storeReason(error).name << '\n';
     return 0;

@@ -19,6 +19,8 @@ enum class Before
     ListWithNonCodes,
     LockFifo,
     LockFolder,
+    ListLockFifo,
+    ListLockFolder,
     LinkToGameConfig,
     LinkedList
 };
@@ -121,6 +123,10 @@ void TestUsedCodes::keep_data()
         << Before::LockFifo << QStringList { QStringLiteral("7") } << false << none;
     QTest::newRow("a folder as the lock: the list takes nothing")
         << Before::LockFolder << QStringList { QStringLiteral("7") } << false << none;
+    QTest::newRow("a FIFO as the launcher's own lock: the list takes nothing")
+        << Before::ListLockFifo << QStringList { QStringLiteral("7") } << false << none;
+    QTest::newRow("a folder as the launcher's own lock: the list takes nothing")
+        << Before::ListLockFolder << QStringList { QStringLiteral("7") } << false << none;
     QTest::newRow("a link to a game's configuration: read as empty, left as it is")
         << Before::LinkToGameConfig << QStringList { QStringLiteral("5555") } << false << none;
     // A settings folder kept elsewhere and linked in: the list it leads to takes the code.
@@ -168,6 +174,14 @@ void TestUsedCodes::keep()
     case Before::LockFolder:
         QVERIFY(QDir().mkdir(file() + QLatin1String(".lock")));
         break;
+    case Before::ListLockFifo:
+        QCOMPARE(
+            mkfifo(QFile::encodeName(file() + QLatin1String(".used-codes-lock")).constData(), 0600),
+            0);
+        break;
+    case Before::ListLockFolder:
+        QVERIFY(QDir().mkdir(file() + QLatin1String(".used-codes-lock")));
+        break;
     case Before::LinkToGameConfig:
         QVERIFY(writeBytes(gameFile(), gameConfig));
         QVERIFY(QFile::link(gameFile(), file()));
@@ -194,6 +208,11 @@ void TestUsedCodes::keep()
     QCOMPARE(lstat(lock.constData(), &status) == 0 && S_ISFIFO(status.st_mode),
         before == Before::LockFifo);
     QCOMPARE(QFileInfo(file() + QLatin1String(".lock")).isDir(), before == Before::LockFolder);
+    const QByteArray listLock = QFile::encodeName(file() + QLatin1String(".used-codes-lock"));
+    QCOMPARE(lstat(listLock.constData(), &status) == 0 && S_ISFIFO(status.st_mode),
+        before == Before::ListLockFifo);
+    QCOMPARE(QFileInfo(file() + QLatin1String(".used-codes-lock")).isDir(),
+        before == Before::ListLockFolder);
     if (before == Before::Garbage)
         QCOMPARE(readBytes(file()), garbage);
     if (before == Before::LinkToGameConfig)
@@ -203,6 +222,8 @@ void TestUsedCodes::keep()
     // The list's own lock goes with the change: nothing is left beside the list.
     if (before != Before::LockFifo && before != Before::LockFolder && before != Before::Folder)
         QVERIFY(!QFileInfo::exists(file() + QLatin1String(".lock")));
+    if (before != Before::ListLockFifo && before != Before::ListLockFolder)
+        QVERIFY(!QFileInfo::exists(file() + QLatin1String(".used-codes-lock")));
 }
 
 // Two launchers that store at once, each its own code, in processes of their own: the list ends
