@@ -185,18 +185,25 @@ pass
 
 # At the screen's top, where the list opens below the button, and in its middle, where it opens
 # above the entry; at scales 1 and 1.5.
+# open_list SCALE PLACE TEXT: the launcher at that scale and place, TEXT typed, its list open
+# (LIST_X and the rest) and "Launch Game" in view.
+open_list() {
+    start_launcher "$work/game" "${environment[@]}" QT_SCALE_FACTOR="$1"
+    [ "$2" = top ] || xdotool windowmove --sync "$window" 300 300
+    focus_window "$window"
+    xdotool type --delay 20 "$3"
+    sleep 1
+    list_window || fail "no list of codes after typing $3"
+    button_covered && fail "the list covers Launch Game"
+    return 0
+}
+
 most_recent=NEW42
 for scale in 1 1.5; do
 for place in top middle; do
     echo "scale $scale, the window at the screen's $place: a click on a row of the open list takes its code"
     rm -f "$work/record"
-    start_launcher "$work/game" "${environment[@]}" QT_SCALE_FACTOR="$scale"
-    [ "$place" = top ] || xdotool windowmove --sync "$window" 300 300
-    focus_window "$window"
-    xdotool type --delay 20 NE
-    sleep 1
-    list_window || fail "no list of codes after typing NE"
-    button_covered && fail "the list covers Launch Game"
+    open_list "$scale" "$place" NE
     # Its first row, the most recent code.
     xdotool mousemove $((LIST_X + LIST_WIDTH / 2)) $((LIST_Y + 12)) click 1
     sleep 0.5
@@ -211,13 +218,7 @@ for place in top middle; do
     echo "scale $scale, the window at the screen's $place: one click on Launch Game with the list open starts" \
         "the game on the code typed"
     rm -f "$work/record"
-    start_launcher "$work/game" "${environment[@]}" QT_SCALE_FACTOR="$scale"
-    [ "$place" = top ] || xdotool windowmove --sync "$window" 300 300
-    focus_window "$window"
-    xdotool type --delay 20 NEW
-    sleep 1
-    list_window || fail "no list of codes after typing NEW"
-    button_covered && fail "the list covers Launch Game"
+    open_list "$scale" "$place" NEW
     click_launch_game
     wait_for_launcher
     [ "$status" = 0 ] || fail "exit status $status after Launch Game with the list open"

@@ -105,22 +105,30 @@ remember_codes() {
         /t REG_MULTI_SZ /d 'Miss5e\0Miss5d' /f >/dev/null
 }
 
-# At the screen's top, where the list opens below the button, and in its middle, where it opens
-# above the entry. Keys typed reach Wine as lower case: the list offers codes whatever their case.
-for place in top middle; do
-    echo "the window at the screen's $place: a click on a row of the open list takes its code"
-    set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
-    printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$level_code_file"
+# open_list PLACE: the launcher at that place, "miss" typed (keys reach Wine as lower case: the
+# list offers codes whatever their case), its list open (LIST_X and the rest) and "Launch Game"
+# in view.
+open_list() {
     remember_codes
-    rm -f "$record"
     start_launcher "$game_dir"
-    [ "$place" = top ] || xdotool windowmove --sync "$window" 300 300
+    [ "$1" = top ] || xdotool windowmove --sync "$window" 300 300
     click_entry
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 50 miss
     sleep 1
     list_window || fail "no list of codes after typing miss"
     button_covered && fail "the list covers Launch Game"
+    return 0
+}
+
+# At the screen's top, where the list opens below the button, and in its middle, where it opens
+# above the entry.
+for place in top middle; do
+    echo "the window at the screen's $place: a click on a row of the open list takes its code"
+    set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
+    printf '[autoexec]\r\n  zelkor   11\r\nexit\r\n' >"$level_code_file"
+    rm -f "$record"
+    open_list "$place"
     xdotool mousemove $((LIST_X + LIST_WIDTH / 2)) $((LIST_Y + 10)) click 1
     sleep 0.5
     [ "$(clipboard_of "$window" ctrl+a ctrl+c)" = Miss5e ] \
@@ -133,15 +141,7 @@ for place in top middle; do
 
     echo "the window at the screen's $place: one click on Launch Game with the list open starts" \
         "DOSBox on the code typed"
-    remember_codes
-    start_launcher "$game_dir"
-    [ "$place" = top ] || xdotool windowmove --sync "$window" 300 300
-    click_entry
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 50 miss
-    sleep 1
-    list_window || fail "no list of codes after typing miss"
-    button_covered && fail "the list covers Launch Game"
+    open_list "$place"
     click_launch_game
     wait_for_launcher
     [ "$status" = 0 ] || fail "exit status $status after Launch Game with the list open"
