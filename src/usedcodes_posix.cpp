@@ -2,6 +2,7 @@
 
 #include "samefile_posix.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -111,31 +112,43 @@ bool holdsListOrNothing(const QString &path, struct stat *status, bool *missing)
         && readsAsList(bytes);
 }
 
+// The removal locks that QLockFile makes beside a lock while it takes over a stale one: the
+// lock's name followed by ".rmlock", once or more, for the removal lock's own. One lives for a
+// moment; a launcher killed in that moment leaves it, and each one killed there adds a name to
+// the chain, which QLockFile never clears, until a name is too long to be made and no launcher
+// can take the lock over any more. Each of those names in lock's folder that holds a regular
+// file last changed before notAfter is removed.
+void removeRemovalLocks(const QString &lock, const QDateTime &notAfter)
+{
+    const QFileInfo info(lock);
+    const QString removal = QStringLiteral(".rmlock");
+    const QStringList names = info.dir().entryList(QStringList { info.fileName() + removal + u'*' },
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        QStringView rest = QStringView(name).mid(info.fileName().size());
+        while (rest.startsWith(removal))
+            rest = rest.mid(removal.size());
+        const QString path = info.dir().filePath(name);
+        struct stat status;
+        if (rest.isEmpty() && placeAt(path, &status) == Place::RegularFile
+            && QFileInfo(path).lastModified() < notAfter) {
+            QFile::remove(path);
+        }
+    }
+}
+
 // Under the list's lock, which every launcher takes before QSettings takes its own, no other
-// launcher is changing the list: what stands at QSettings' lock, and at a removal lock that
-// QLockFile makes while it takes over a stale lock (the lock's name followed by ".rmlock", once
-// or more, for the removal lock's own), is what a killed launcher left. Each of those names
-// that holds a regular file is freed; QSettings then never waits on one, and nothing of the
-// launcher's stays beside the list.
+// launcher is changing the list: what stands at QSettings' lock, and at the removal locks of
+// either lock, is what a killed launcher left. Each is removed where it is a regular file;
+// QSettings then never waits on one, and nothing of the launcher's stays beside the list.
 void removeLeftoverLocks(const QString &listLock, const QString &settingsLock)
 {
     struct stat status;
     if (placeAt(settingsLock, &status) == Place::RegularFile)
         QFile::remove(settingsLock);
-    const QFileInfo list(listLock);
-    const QString removal = QStringLiteral(".rmlock");
-    for (const QString &lock : { list.fileName(), QFileInfo(settingsLock).fileName() }) {
-        const QStringList names = list.dir().entryList(
-            QStringList { lock + removal + u'*' }, QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString &name : names) {
-            QStringView rest = QStringView(name).mid(lock.size());
-            while (rest.startsWith(removal))
-                rest = rest.mid(removal.size());
-            const QString path = list.dir().filePath(name);
-            if (rest.isEmpty() && placeAt(path, &status) == Place::RegularFile)
-                QFile::remove(path);
-        }
-    }
+    const QDateTime now = QDateTime::currentDateTime().addSecs(1);
+    removeRemovalLocks(listLock, now);
+    removeRemovalLocks(settingsLock, now);
 }
 
 // Whether the list's place still holds what it held when it was looked at: the same file, or
@@ -182,6 +195,9 @@ void changeUsedCodesSetting(const std::function<QStringList(const QVariant &stor
     struct stat status;
     if (placeAt(listLockPath(path), &status) == Place::Other)
         return;
+    // A removal lock older than a stale lock is a killed launcher's: none lives that long.
+    removeRemovalLocks(
+        listLockPath(path), QDateTime::currentDateTime().addMSecs(-staleLockMilliseconds));
     QLockFile lock(listLockPath(path));
     // A change takes some milliseconds: a lock this old, though its launcher may seem to run
     // (its process number taken by another since, or a kill before the number was written), is

@@ -21,6 +21,7 @@ enum class Before
     LockFolder,
     ListLockFifo,
     ListLockFolder,
+    KilledLocks,
     LinkToGameConfig,
     LinkedList
 };
@@ -127,6 +128,11 @@ void TestUsedCodes::keep_data()
         << Before::ListLockFifo << QStringList { QStringLiteral("7") } << false << none;
     QTest::newRow("a folder as the launcher's own lock: the list takes nothing")
         << Before::ListLockFolder << QStringList { QStringLiteral("7") } << false << none;
+    // Launchers killed while they took a killed one's lock over, each adding a removal lock to
+    // the chain, until no longer name can be made: the next add takes all of it over.
+    QTest::newRow("the locks of launchers killed again and again: taken over")
+        << Before::KilledLocks << QStringList { QStringLiteral("7") } << false
+        << QStringList { QStringLiteral("7") };
     QTest::newRow("a link to a game's configuration: read as empty, left as it is")
         << Before::LinkToGameConfig << QStringList { QStringLiteral("5555") } << false << none;
     // A settings folder kept elsewhere and linked in: the list it leads to takes the code.
@@ -182,6 +188,20 @@ void TestUsedCodes::keep()
     case Before::ListLockFolder:
         QVERIFY(QDir().mkdir(file() + QLatin1String(".used-codes-lock")));
         break;
+    case Before::KilledLocks: {
+        // Each written before its launcher could note its process in it, a minute ago.
+        QString lock = file() + QLatin1String(".used-codes-lock");
+        for (const QString &settingsLock : { lock, file() + QLatin1String(".lock") }) {
+            for (lock = settingsLock; QFileInfo(lock).fileName().size() <= 255;
+                 lock += QLatin1String(".rmlock")) {
+                QFile left(lock);
+                QVERIFY(left.open(QIODevice::WriteOnly));
+                QVERIFY(left.setFileTime(
+                    QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+            }
+        }
+        break;
+    }
     case Before::LinkToGameConfig:
         QVERIFY(writeBytes(gameFile(), gameConfig));
         QVERIFY(QFile::link(gameFile(), file()));
@@ -224,6 +244,10 @@ void TestUsedCodes::keep()
         QVERIFY(!QFileInfo::exists(file() + QLatin1String(".lock")));
     if (before != Before::ListLockFifo && before != Before::ListLockFolder)
         QVERIFY(!QFileInfo::exists(file() + QLatin1String(".used-codes-lock")));
+    if (before == Before::KilledLocks)
+        QCOMPARE(folderEntries(QFileInfo(file()).path()),
+            (QStringList {
+                QStringLiteral("TORVANIQ.conf"), QStringLiteral("VorriskLauncher.conf") }));
 }
 
 // Two launchers that store at once, each its own code, in processes of their own: the list ends
