@@ -14,9 +14,9 @@ PathLabel::PathLabel(const QString &text, QWidget *parent)
     setWordWrap(true);
 }
 
-void PathLabel::setLineWidth(int width)
+void PathLabel::setTextWidth(int width)
 {
-    lineWidth = width;
+    textWidth = width;
     updateGeometry();
 }
 
@@ -61,7 +61,7 @@ int PathLabel::heightForWidth(int width) const
 QSize PathLabel::minimumSizeHint() const
 {
     const QMargins margins = contentsMargins();
-    const int width = lineWidth + margins.left() + margins.right();
+    const int width = textWidth + margins.left() + margins.right();
     return QSize(width, heightForWidth(width));
 }
 

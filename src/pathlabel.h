@@ -18,7 +18,7 @@ public:
     explicit PathLabel(const QString &text, QWidget *parent = nullptr);
 
     // The width of its lines, in pixels, that the label asks of the box's layout; none at first.
-    void setLineWidth(int width);
+    void setTextWidth(int width);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -33,7 +33,7 @@ protected:
 private:
     QStringList linesFor(int width) const;
 
-    int lineWidth = 0;
+    int textWidth = 0;
 };
 
 #endif // PATHLABEL_H

@@ -117,7 +117,7 @@ bool holdsListOrNothing(const QString &path, struct stat *status, bool *missing)
 // moment; a launcher killed in that moment leaves it, and each one killed there adds a name to
 // the chain, which QLockFile never clears, until a name is too long to be made and no launcher
 // can take the lock over any more. Each of those names in lock's folder that holds a regular
-// file last changed before notAfter is removed.
+// file is removed: where notAfter is valid, only one last changed before it.
 void removeRemovalLocks(const QString &lock, const QDateTime &notAfter)
 {
     const QFileInfo info(lock);
@@ -131,7 +131,7 @@ void removeRemovalLocks(const QString &lock, const QDateTime &notAfter)
         const QString path = info.dir().filePath(name);
         struct stat status;
         if (rest.isEmpty() && placeAt(path, &status) == Place::RegularFile
-            && QFileInfo(path).lastModified() < notAfter) {
+            && (!notAfter.isValid() || QFileInfo(path).lastModified() < notAfter)) {
             QFile::remove(path);
         }
     }
@@ -146,9 +146,8 @@ void removeLeftoverLocks(const QString &listLock, const QString &settingsLock)
     struct stat status;
     if (placeAt(settingsLock, &status) == Place::RegularFile)
         QFile::remove(settingsLock);
-    const QDateTime now = QDateTime::currentDateTime().addSecs(1);
-    removeRemovalLocks(listLock, now);
-    removeRemovalLocks(settingsLock, now);
+    removeRemovalLocks(listLock, QDateTime());
+    removeRemovalLocks(settingsLock, QDateTime());
 }
 
 // Whether the list's place still holds what it held when it was looked at: the same file, or

@@ -69,6 +69,6 @@ void WarningBox::keepPathsWhole()
     grid->invalidate();
     const int held = qMax(0, wanted - qMax(0, grid->totalMinimumSize().width() - boxLimit));
     spacer->changeSize(held, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    shown->setLineWidth(held);
+    shown->setTextWidth(held);
     grid->invalidate();
 }
