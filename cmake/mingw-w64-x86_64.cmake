@@ -1,5 +1,6 @@
-# Cross-compiles for 64-bit Windows with Debian's MinGW-w64 (posix thread model). Give the Qt
-# built for it on CMAKE_PREFIX_PATH (scripts/build-windows.sh does all of this).
+# Cross-compiles for 64-bit Windows with Debian's MinGW-w64 (posix thread model). The Qt built for
+# it is given on CMAKE_PREFIX_PATH; without one, the project takes the one that
+# scripts/build-qt-windows.sh builds.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

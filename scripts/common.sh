@@ -27,15 +27,14 @@ ensure_packages() {
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
-build_packages=(cmake g++ make qt6-base-dev libgl-dev)
+build_packages=(cmake ninja-build g++ make qt6-base-dev libgl-dev)
 
-# configure_and_build BUILD_DIR [CMAKE_OPTION ...]: the compiles at the niceness
-# BUILD_NICENESS (0 unless set), so that another build on the critical path may go first.
+# configure_and_build BUILD_DIR [CMAKE_OPTION ...]
 configure_and_build() {
     local dir=$1
     shift
     cmake -S "$project_dir" -B "$dir" "$@"
-    nice -n "${BUILD_NICENESS:-0}" cmake --build "$dir" --parallel "$(nproc 2>/dev/null || echo 2)"
+    cmake --build "$dir" --parallel "$(nproc 2>/dev/null || echo 2)"
 }
 
 # link_mingw_posix_tools DIR: links the MinGW-w64 tools into DIR under their plain

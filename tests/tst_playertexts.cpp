@@ -1,7 +1,9 @@
 // Every text the other suites had translated while they ran, the player's sentences among them,
 // is one that lupdate finds in the sources: none is hidden from a translator behind a helper
 // that passes its text on, nor written where lupdate does not look. The suites note what they
-// had translated (TextRecorder, testsupport.h) in PLAYER_TEXTS_DIR.
+// had translated (TextRecorder, testsupport.h) in PLAYER_TEXTS_DIR; where
+// LAUNCHER_WINDOWS_PLAYER_TEXTS names a folder, what the Windows build's suites noted under Wine
+// is looked up too.
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +43,9 @@ private slots:
     void foundInTheSources();
 
 private:
+    static QString windowsNotes();
+    void readNotes(const QString &folder);
+
     QSet<Text> found;
     QHash<QString, QSet<Text>> recorded; // by suite
 };
@@ -48,8 +53,6 @@ private:
 void TestPlayerTexts::initTestCase()
 {
     const QString lupdate = QStringLiteral(LUPDATE);
-    if (lupdate.isEmpty())
-        QSKIP("lupdate was not found when the build was configured (Debian: qt6-l10n-tools)");
     QTemporaryDir work;
     QVERIFY(work.isValid());
     const QString catalogue = work.filePath(QStringLiteral("texts.ts"));
@@ -75,7 +78,19 @@ void TestPlayerTexts::initTestCase()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
 
-    const QDir notes(QStringLiteral(PLAYER_TEXTS_DIR));
+    readNotes(QStringLiteral(PLAYER_TEXTS_DIR));
+    if (!windowsNotes().isEmpty())
+        readNotes(windowsNotes());
+}
+
+QString TestPlayerTexts::windowsNotes()
+{
+    return qEnvironmentVariable("LAUNCHER_WINDOWS_PLAYER_TEXTS");
+}
+
+void TestPlayerTexts::readNotes(const QString &folder)
+{
+    const QDir notes(folder);
     const QStringList files = notes.entryList({ QStringLiteral("*.txt") }, QDir::Files);
     for (const QString &name : files) {
         QFile note(notes.filePath(name));
@@ -108,6 +123,12 @@ void TestPlayerTexts::suitesNoteTheirTexts()
                 .contains({ QStringLiteral("StoreCommand"),
                     QStringLiteral("The level code is not one word (it holds a blank or a line "
                                    "break); nothing was stored.") }));
+    // Where the Windows build's notes are read, its suites ran under Wine first.
+    if (!windowsNotes().isEmpty()) {
+        QVERIFY(
+            recorded.value(QStringLiteral("wine_tst_storecommand"))
+                .contains({ QStringLiteral("StoreReason"), QStringLiteral("The disk is full.") }));
+    }
     // And lupdate found what it was given.
     QVERIFY(found.contains({ QStringLiteral("Widget"), QStringLiteral("Launch Game") }));
 }

@@ -1,26 +1,36 @@
-# Shared by the Wine tests: the tools they need and a Wine prefix of the build's own (WINEPREFIX,
-# set by CTest), made once with `wineboot -i`.
+# Shared by the Wine tests: the tools they need, and a Wine prefix of each test's own.
 . "$(dirname "${BASH_SOURCE[0]}")/../testlib.sh"
 
 require_wine_tools() {
     require_tools wine wineboot wineserver "$@"
 }
 
+# prepare_wine_prefix: the test's prefix (WINEPREFIX, set by CTest), a copy of the build's
+# (LAUNCHER_WINE_TEMPLATE, made once with `wineboot -i` by the test wine_prefix), made anew at each
+# run: tests run side by side, each with a Wine server of its own, and none sees what another,
+# or an earlier run, left in the registry or on drive C. The Windows folder, 700 MB of the
+# prefix and never written by Wine once the prefix is made, is linked to the build's, not copied.
+# Without LAUNCHER_WINE_TEMPLATE (a script run by hand), WINEPREFIX is made where it is missing.
 prepare_wine_prefix() {
-    export WINEPREFIX=${WINEPREFIX:?WINEPREFIX names the Wine prefix of the tests}
+    export WINEPREFIX=${WINEPREFIX:?WINEPREFIX names the Wine prefix of the test}
     export WINEDEBUG=-all WINEARCH=win64
     # No downloads of Mono or Gecko: the tests need neither.
     export WINEDLLOVERRIDES="mscoree,mshtml="
-    if [ ! -f "$WINEPREFIX/.vorrisk-launcher-ready" ]; then
+    local template=${LAUNCHER_WINE_TEMPLATE:-$WINEPREFIX}
+    if [ ! -f "$template/.vorrisk-launcher-ready" ]; then
+        rm -rf "$template"
+        mkdir -p "$template"
+        DISPLAY= WINEPREFIX=$template wineboot -i >/dev/null 2>&1 || true
+        WINEPREFIX=$template wineserver -w
+        [ -f "$template/system.reg" ] || fail "wineboot did not make the prefix $template"
+        touch "$template/.vorrisk-launcher-ready"
+    fi
+    if [ "$template" != "$WINEPREFIX" ]; then
+        wineserver -k 2>/dev/null || true
         rm -rf "$WINEPREFIX"
-        mkdir -p "$WINEPREFIX"
-        DISPLAY= wineboot -i >/dev/null 2>&1 || true
-        wineserver -w
-        [ -f "$WINEPREFIX/system.reg" ] || {
-            echo "FAIL: wineboot did not make the prefix $WINEPREFIX" >&2
-            exit 1
-        }
-        touch "$WINEPREFIX/.vorrisk-launcher-ready"
+        mkdir -p "$WINEPREFIX/drive_c"
+        cp -al "$template/drive_c/windows" "$WINEPREFIX/drive_c/windows"
+        tar -C "$template" --exclude=./drive_c/windows -cf - . | tar -C "$WINEPREFIX" -xf -
     fi
     own_desktop "$WINEPREFIX"
 }

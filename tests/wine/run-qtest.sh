@@ -24,6 +24,12 @@ else
     trap 'rm -rf "$work"' EXIT
 fi
 results=$(DISPLAY= winepath -w "$work/results.txt")
+# The texts the suite had translated go where LAUNCHER_PLAYER_TEXTS names, as Windows names it.
+if [ -n "${LAUNCHER_PLAYER_TEXTS:-}" ]; then
+    mkdir -p "$(dirname "$LAUNCHER_PLAYER_TEXTS")"
+    LAUNCHER_PLAYER_TEXTS=$(DISPLAY= winepath -w "$LAUNCHER_PLAYER_TEXTS")
+    export LAUNCHER_PLAYER_TEXTS
+fi
 status=0
 DISPLAY=$display wine "$suite" -o "$results,txt" "$@" || status=$?
 wineserver -w
