@@ -83,7 +83,7 @@ inline QByteArray holdFile(
     QString skipped;
     QByteArray error;
     QStringList command = TestSupport::levelCodeToolCommand(
-        folder, { hold, QStringLiteral("60") }, TestSupport::RunAs::Caller, {}, &skipped, &error);
+        { hold, QStringLiteral("60") }, TestSupport::RunAs::Caller, {}, &skipped, &error);
     if (command.isEmpty())
         return error;
     holder->setWorkingDirectory(folder);

@@ -142,13 +142,25 @@ enum class RunAs
     Unprivileged
 };
 
+// The folder of this test process's own that the programs it runs are copied into: every user
+// may enter it, whatever the build's folder allows, and no test running beside this one, of this
+// build or another, replaces a copy under it. Removed when the process ends.
+inline QString programFolder()
+{
+    static QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("launcher-programs-XXXXXX")));
+    static const bool open = folder.isValid()
+        && QFile::setPermissions(folder.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return open ? folder.path() : QString();
+}
+
 // The command that runs program behind wrapper (a resource limit, say), as a user without
 // privileges if asked and the tests run as root, so that permissions apply; empty, with the
-// reason in *skipped, where it cannot be run as asked, or in *error. The program is copied
-// beside folder, where that user can reach it whatever the build folder allows.
-inline QStringList programCommand(const QString &program, const QString &folder,
-    const QStringList &arguments, RunAs runAs, const QStringList &wrapper, QString *skipped,
-    QByteArray *error)
+// reason in *skipped, where it cannot be run as asked, or in *error. The program is run from a
+// copy in programFolder().
+inline QStringList programCommand(const QString &program, const QStringList &arguments, RunAs runAs,
+    const QStringList &wrapper, QString *skipped, QByteArray *error)
 {
     QStringList command = wrapper;
 #ifdef Q_OS_UNIX
@@ -166,23 +178,18 @@ inline QStringList programCommand(const QString &program, const QString &folder,
     Q_UNUSED(runAs)
     Q_UNUSED(skipped)
 #endif
-    // Always this build's program: a copy that another build left (in the system's temporary
-    // folder, beside a test's own) is replaced; the same one is kept, as it may be starting.
-    const QString copy = QFileInfo(folder).dir().filePath(QFileInfo(program).fileName());
-    if (readBytes(copy) != readBytes(program))
-        QFile::remove(copy);
-    if (!QFileInfo::exists(copy) && !QFile::copy(program, copy)) {
+    const QString copy = QDir(programFolder()).filePath(QFileInfo(program).fileName());
+    if (programFolder().isEmpty() || (!QFileInfo::exists(copy) && !QFile::copy(program, copy))) {
         *error = "cannot copy " + QFile::encodeName(program) + " to " + QFile::encodeName(copy);
         return {};
     }
     return command << copy << arguments;
 }
 
-inline QStringList levelCodeToolCommand(const QString &folder, const QStringList &arguments,
-    RunAs runAs, const QStringList &wrapper, QString *skipped, QByteArray *error)
+inline QStringList levelCodeToolCommand(const QStringList &arguments, RunAs runAs,
+    const QStringList &wrapper, QString *skipped, QByteArray *error)
 {
-    return programCommand(
-        QStringLiteral(LEVELCODETOOL), folder, arguments, runAs, wrapper, skipped, error);
+    return programCommand(QStringLiteral(LEVELCODETOOL), arguments, runAs, wrapper, skipped, error);
 }
 
 // Runs program in folder, as programCommand() says; on Windows, nativeArguments, where given,
@@ -197,8 +204,7 @@ inline ToolRun runProgram(const QString &program, const QString &folder,
 #else
     const QStringList &given = arguments;
 #endif
-    QStringList command
-        = programCommand(program, folder, given, runAs, wrapper, &run.skipped, &run.errors);
+    QStringList command = programCommand(program, given, runAs, wrapper, &run.skipped, &run.errors);
     if (command.isEmpty())
         return run;
 

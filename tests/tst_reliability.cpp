@@ -310,7 +310,7 @@ void TestReliability::fullDisk()
     QByteArray error;
     // Only a player cannot add files to a folder they may not write to; root keeps the file's
     // owner in a new file.
-    const QStringList tool = levelCodeToolCommand(folder, { QStringLiteral("write"), code },
+    const QStringList tool = levelCodeToolCommand({ QStringLiteral("write"), code },
         inPlace ? RunAs::Unprivileged : RunAs::Caller, {}, &skipped, &error);
     if (!skipped.isEmpty())
         QSKIP(qPrintable(skipped));

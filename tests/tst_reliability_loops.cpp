@@ -93,11 +93,9 @@ void TestReliabilityLoops::killedAtRandom()
     QString skipped;
     QByteArray error;
     const auto command = [&](const QString &code) {
-        return programCommand(launcher, root.filePath(QStringLiteral("bin/x")),
-            { QStringLiteral("--store-level-code"), folder, code },
+        return programCommand(launcher, { QStringLiteral("--store-level-code"), folder, code },
             player ? RunAs::Unprivileged : RunAs::Caller, {}, &skipped, &error);
     };
-    QVERIFY(QDir().mkdir(root.filePath(QStringLiteral("bin"))));
     const auto store = [&](const QString &code, int killAfterMicroseconds) {
         QStringList arguments = command(code);
         QProcess process;
@@ -207,7 +205,7 @@ void TestReliabilityLoops::concurrentRewrites()
             QString skipped;
             QByteArray error;
             QStringList command = levelCodeToolCommand(
-                folder, { QStringLiteral("write"), codes[i] }, runAs, {}, &skipped, &error);
+                { QStringLiteral("write"), codes[i] }, runAs, {}, &skipped, &error);
             if (!skipped.isEmpty())
                 QSKIP(qPrintable(skipped));
             QVERIFY2(!command.isEmpty(), error.constData());

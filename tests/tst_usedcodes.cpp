@@ -338,7 +338,7 @@ void TestUsedCodes::killedAdd()
 
     QString skipped;
     QByteArray error;
-    QStringList command = programCommand(QStringLiteral(LEVELCODETOOL), home,
+    QStringList command = programCommand(QStringLiteral(LEVELCODETOOL),
         { QStringLiteral("remember"), QStringLiteral("--after"), home + QLatin1String("/go") },
         runAs, {}, &skipped, &error);
     if (!skipped.isEmpty())
