@@ -24,12 +24,13 @@ timings=$logs/timings
 : >"$timings"
 private=$(mktemp -d)
 
-# timed NAME COMMAND...: runs the command and notes its wall time under NAME.
+# timed NAME COMMAND...: runs the command and notes its wall time under NAME; fails as it fails
+# (set -e does not, where the caller tests the status).
 timed() {
     local name=$1 started=$SECONDS
     shift
     printf 'start\t%s\n' "$name" >>"$timings"
-    "$@"
+    "$@" || return
     printf 'end\t%s\t%d\n' "$name" "$((SECONDS - started))" >>"$timings"
 }
 
@@ -127,13 +128,26 @@ done
 workflow "$again" private-qt6 &
 linux+=($!)
 
-# The Windows workflows, once Qt and DOSBox for Windows are built; the build's Windows program
-# and the private folder's must be the same.
+# once NAME SCRIPT: a one-time build, its output in build/logs/SCRIPT.log.
+once() {
+    local log=$logs/${2##*/}.log
+    timed "$1 (once)" "$project_dir/scripts/$2" >"$log" 2>&1 || {
+        tail -n 40 "$log"
+        echo "$1 could not be built; its log is $log." >&2
+        return 1
+    }
+}
+
+# The Windows workflows, once Qt and DOSBox for Windows are built, side by side; the build's
+# Windows program and the private folder's must be the same. They are on the run's longest path
+# (Qt for Windows takes longest to build, the Wine tests to run), so their compiles go before
+# the Linux builds'.
 windows() {
-    timed "Qt for Windows (once)" "$project_dir/scripts/build-qt-windows.sh" \
-        >"$logs/qt-windows.log" 2>&1 || { tail -n 40 "$logs/qt-windows.log"; return 1; }
-    timed "DOSBox for Windows (once)" "$project_dir/scripts/build-dosbox-windows.sh" \
-        >"$logs/dosbox-windows.log" 2>&1 || { tail -n 40 "$logs/dosbox-windows.log"; return 1; }
+    once "Qt for Windows" build-qt-windows.sh &
+    local qt=$!
+    once "DOSBox for Windows" build-dosbox-windows.sh &
+    wait_for "$qt" $!
+    export CMAKE_CXX_COMPILER_LAUNCHER="nice;-n;5" CMAKE_C_COMPILER_LAUNCHER="nice;-n;5"
     workflow "$project_dir" windows &
     local build=$!
     workflow "$again" private-windows &
