@@ -3,8 +3,8 @@
 # failed or skipped test. Each configuration is a workflow preset of CMakePresets.json, which
 # configures, builds and tests it, its tests side by side (tests/README.md, "How ./test.sh
 # runs"). What this script still orders by hand, and why:
-# - the one-time builds of Qt and DOSBox for Windows (into ~/.cache), which the Windows
-#   workflows need before they start;
+# - the one-time build of Qt for Windows (into ~/.cache), which the Windows workflows need
+#   before they start (DOSBox for Windows, the other one, is a fixture of the Wine tests);
 # - the workflows all run at once, as background jobs: most of a suite's time is spent waiting
 #   on kills, sleeps, fsync or Wine, and the compiles (at a lower priority) take the processors
 #   the suites leave;
@@ -128,25 +128,18 @@ done
 workflow "$again" private-qt6 &
 linux+=($!)
 
-# once NAME SCRIPT: a one-time build, its output in build/logs/SCRIPT.log.
-once() {
-    local log=$logs/${2##*/}.log
-    timed "$1 (once)" "$project_dir/scripts/$2" >"$log" 2>&1 || {
+# The Windows workflows, once Qt for Windows is built, side by side; the build's Windows program
+# and the private folder's must be the same. They are on the run's longest path (Qt for Windows
+# takes longest to build, the Wine tests to run), so their compiles go before the Linux builds'.
+# DOSBox for Windows is built, where it is not yet, by a test of the windows workflow's
+# (dosbox_for_windows), beside the Wine tests that do not need it.
+windows() {
+    local log=$logs/qt-windows.log
+    timed "Qt for Windows (once)" "$project_dir/scripts/build-qt-windows.sh" >"$log" 2>&1 || {
         tail -n 40 "$log"
-        echo "$1 could not be built; its log is $log." >&2
+        echo "Qt for Windows could not be built; its log is $log." >&2
         return 1
     }
-}
-
-# The Windows workflows, once Qt and DOSBox for Windows are built, side by side; the build's
-# Windows program and the private folder's must be the same. They are on the run's longest path
-# (Qt for Windows takes longest to build, the Wine tests to run), so their compiles go before
-# the Linux builds'.
-windows() {
-    once "Qt for Windows" build-qt-windows.sh &
-    local qt=$!
-    once "DOSBox for Windows" build-dosbox-windows.sh &
-    wait_for "$qt" $!
     export CMAKE_CXX_COMPILER_LAUNCHER="nice;-n;5" CMAKE_C_COMPILER_LAUNCHER="nice;-n;5"
     workflow "$project_dir" windows &
     local build=$!

@@ -6,7 +6,7 @@
 #   scripts/build-qt-windows.sh            builds it, unless it is built already
 #   scripts/build-qt-windows.sh --built    succeeds only if it is built already
 #
-# QT_WINDOWS_PREFIX overrides where it is installed. Building takes about 25 minutes on two
+# QT_WINDOWS_PREFIX overrides where it is installed. Building takes about 13 minutes on two
 # cores. A finished installation is reused while its configuration stays the same; a build that
 # was stopped goes on where it stopped.
 set -euo pipefail
@@ -111,15 +111,21 @@ cd "$work/build"
 version=$(basename "$(ls "$work"/*.dsc)" .dsc)
 
 started=$(date +%s)
-echo "Building Qt with $jobs jobs (about 25 minutes); the log is $work/build/make.log" >&2
+echo "Building Qt with $jobs jobs (about 13 minutes on two cores); the log is" \
+    "$work/build/make.log" >&2
 make -j"$jobs" >>make.log 2>&1 &
 make_pid=$!
-while kill -0 "$make_pid" 2>/dev/null; do
-    sleep 60
-    kill -0 "$make_pid" 2>/dev/null || break
+# How far it is, each minute until make ends (not a minute after: the sleep holds no output
+# open, and its loop ends with make).
+while sleep 60 </dev/null >/dev/null 2>&1; do
     echo "  ... $(($(date +%s) - started)) s, $(find . -name '*.o' | wc -l) objects" >&2
-done
-if ! wait "$make_pid"; then
+done &
+progress_pid=$!
+make_status=0
+wait "$make_pid" || make_status=$?
+kill "$progress_pid"
+wait "$progress_pid" 2>/dev/null || true
+if [ "$make_status" -ne 0 ]; then
     tail -n 60 make.log >&2
     exit 1
 fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows program on Debian: one self-contained build/windows/vorrisk-launcher.exe,
 # cross-compiled with MinGW-w64 against a static Qt 5.15 that scripts/build-qt-windows.sh builds
-# once (about 25 minutes on two cores) and keeps in ~/.cache.
+# once (about 13 minutes on two cores) and keeps in ~/.cache.
 #
 #   scripts/build-windows.sh [CMAKE_OPTION ...] [--target TARGET ...]
 #

@@ -2,7 +2,7 @@
 # The Windows program as a player meets it, under Wine: the registry as the game's 32-bit
 # installer leaves it, a stand-in DOSBox.exe where a real installation has it, a game folder
 # with blanks, real key and mouse events on a private X server, and Windows' own command-line
-# rules and ANSI code page.
+# rules and ANSI code page. Its warnings are warnings.sh's.
 #
 # usage: launch.sh LAUNCHER.exe DOSBOX-STANDIN.exe
 set -euo pipefail
@@ -12,47 +12,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/setup.sh"
 
 start_wine_test xclip iconv setpriv import convert tesseract python3
-install_dosbox "$standin"
-game_dir="$drive_c/Games/Zelkor Deluxe"
-rm -rf "$game_dir"
-mkdir -p "$game_dir"
-printf '[sdl]\r\nfullscreen=false\r\n' >"$game_dir/dosbox_zelkor.conf"
-
-# set_values KEY DOSBOXFOLDER PATH [TYPE]: TYPE is the registry type of DOSBOXFOLDER (REG_SZ),
-# or REG_SZ+zero: a REG_SZ that holds DOSBOXFOLDER, a zero character and more, which reg.exe
-# cannot write; it goes in through a .reg file.
-set_values() {
-    clear_installation
-    if [ "${4:-}" = REG_SZ+zero ]; then
-        local data
-        # Wine's regedit takes hex(1) bytes in the ANSI code page, as it does a quoted text.
-        data=$(printf '%s\0more' "$2" | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//')
-        printf 'Windows Registry Editor Version 5.00\r\n\r\n[%s]\r\n"DOSBOXFOLDER"=hex(1):%s00\r\n' \
-            "${1/HKLM/HKEY_LOCAL_MACHINE}" "$data" >"$work/zero.reg"
-        wine regedit /s "$work/zero.reg"
-        # reg.exe shows the value up to its zero character.
-        wine reg query "$1" /v DOSBOXFOLDER 2>/dev/null | tr -d '\r' | grep -qF "REG_SZ    $2" \
-            || fail "the .reg file did not record DOSBOXFOLDER"
-    else
-        set_value DOSBOXFOLDER "$2" "${4:-REG_SZ}" "$1"
-    fi
-    set_value PATH "$3" REG_SZ "$1"
-}
-
-# expect_warning TITLE: the launcher shows the warning box TITLE, which is then dismissed.
-expect_warning() {
-    local box
-    box=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) \
-        || fail "no warning box $1"
-    local expected
-    expected=$(printf -- '---------------------------\n%s\n---------------------------\nVantrel installation not found.\n---------------------------\nOK   \n---------------------------\n' "$1")
-    local copied
-    copied=$(clipboard_of "$box" ctrl+c)
-    [ "$copied" = "$expected" ] || fail "the box $1 showed: $copied"
-    xdotool key --window "$box" Return
-}
-
-level_code_file="$game_dir/dosbox_zelkor_vorrisk.conf"
+make_game_folder "$standin"
 
 echo "the installer's values in the 32-bit registry view: the code is stored, DOSBox started"
 set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe'
@@ -182,88 +142,6 @@ wait_for_file "$record" 20 || fail "DOSBox.exe was not started"
 [ "$(sed -n 2p "$record")" = 'C:\Program Files (x86)\DOSBox-0.74' ] \
     || fail "DOSBox.exe was started in: $(sed -n 2p "$record")"
 pass "REG_EXPAND_SZ expanded"
-
-echo "warnings: values only in the 64-bit view, or holding the marker in any case"
-warning_case() {
-    local name=$1 key=$2 dosbox=$3 path=$4 title=$5 type=${6:-REG_SZ}
-    set_values "$key" "$dosbox" "$path" "$type"
-    printf 'zelkor 11\n' >"$level_code_file"
-    rm -f "$record"
-    start_launcher "$game_dir"
-    type_code_and_launch 77
-    expect_warning "$title"
-    wait_for_launcher
-    [ "$status" = 0 ] || fail "$name: exit status $status"
-    [ "$(without_filling "$level_code_file")" = 'zelkor 77' ] || fail "$name: the code was not stored first"
-    sleep 0.5
-    [ ! -e "$record" ] || fail "$name: DOSBox.exe was started"
-    pass "$name: $title"
-}
-warning_case "values in the 64-bit view only" "$native_key" \
-    'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe' Error1
-warning_case "DOSBOXFOLDER holds NIE MA" "$installer_key" 'NIE MA' 'C:\Games\Zelkor Deluxe' Error1
-warning_case "PATH holds Nie Ma" "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'Nie Ma' \
-    Error2
-# A list of texts is no folder: a launcher that joined it would start some other program.
-warning_case "DOSBOXFOLDER is a REG_MULTI_SZ" "$installer_key" 'C:\DOSBox\0C:\Other' \
-    'C:\Games\Zelkor Deluxe' Error1 REG_MULTI_SZ
-# Values of other types are no text, whatever QSettings would make of them.
-warning_case "DOSBOXFOLDER is a REG_DWORD" "$installer_key" 1 'C:\Games\Zelkor Deluxe' Error1 \
-    REG_DWORD
-warning_case "DOSBOXFOLDER is a REG_BINARY" "$installer_key" 43003a005c00 \
-    'C:\Games\Zelkor Deluxe' Error1 REG_BINARY
-warning_case "DOSBOXFOLDER is a REG_NONE" "$installer_key" '' 'C:\Games\Zelkor Deluxe' Error1 \
-    REG_NONE
-# Cut at its zero character, the text would name DOSBox's folder: it is not taken for one.
-warning_case "DOSBOXFOLDER holds a zero character" "$installer_key" \
-    'C:\Program Files (x86)\DOSBox-0.74' 'C:\Games\Zelkor Deluxe' Error1 REG_SZ+zero
-
-echo "an emulator folder without DOSBox.exe: the player is warned"
-mkdir -p "$drive_c/Program Files (x86)/Empty"
-set_values "$installer_key" 'C:\Program Files (x86)\Empty' 'C:\Games\Zelkor Deluxe'
-printf 'zelkor 11\n' >"$level_code_file"
-start_launcher "$game_dir"
-click_launch_game
-expect_box "DOSBox Not Started" Return \
-    'DOSBox could not be started from' '“C:\Program Files (x86)\Empty\DOSBox.exe”.' \
-    'There is no such file.'
-wait_for_launcher
-[ "$status" = 0 ] || fail "exit status $status after the warning"
-pass "no DOSBox.exe: warned"
-
-echo "a game folder that is missing and whose name code page 1252 cannot hold: told, nothing starts"
-# Such a folder has no short name to give DOSBox either.
-rm -rf "$drive_c/Brak"
-set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' 'C:\Brak\Zażółć'
-printf 'zelkor 11\n' >"$level_code_file"
-rm -f "$record"
-start_launcher "$game_dir"
-click_launch_game
-# Nothing can start without the folder: the box tells, asks nothing, and the window closes.
-expect_box "DOSBox Not Started" Return \
-    'DOSBox could not be started from' '“C:\Program Files (x86)\DOSBox-0.74\DOSBox.exe”.' \
-    "The game's folder" '“C:\Brak\Zażółć”' 'does not exist.' \
-    'The level code could not be saved in' '“C:\Brak\Zażółć\dosbox_zelkor_vorrisk.conf”' \
-    'either: The folder' '!Launch Anyway'
-wait_for_launcher
-[ "$status" = 0 ] || fail "exit status $status after the warning"
-[ ! -e "$record" ] || fail "DOSBox.exe was started"
-pass "a missing folder with letters outside the code page: told, nothing asked, closed"
-
-echo "an empty PATH names no folder: Error2, and nothing is written at the drive's root"
-set_values "$installer_key" 'C:\Program Files (x86)\DOSBox-0.74' ''
-printf 'zelkor 11\n' >"$level_code_file"
-rm -f "$record" "$drive_c/dosbox_zelkor_vorrisk.conf"
-start_launcher "$game_dir"
-type_code_and_launch 77
-expect_warning Error2
-wait_for_launcher
-[ "$status" = 0 ] || fail "exit status $status"
-[ "$(without_filling "$level_code_file")" = 'zelkor 77' ] || fail "the start folder's file holds: $(cat "$level_code_file")"
-[ ! -e "$drive_c/dosbox_zelkor_vorrisk.conf" ] || fail "a file was made at the drive's root"
-sleep 0.5
-[ ! -e "$record" ] || fail "DOSBox.exe was started"
-pass "empty PATH: Error2"
 
 echo "a relative DOSBOXFOLDER is taken once, from the start folder"
 rm -rf "$game_dir/emu"

@@ -1,5 +1,5 @@
-# Shared by the Wine tests of the program's window (launch.sh, gamefolder.sh, dosbox.sh,
-# administrator.sh): a scratch folder, the build's Wine prefix, a private X server and the
+# Shared by the Wine tests of the program's window (launch.sh, warnings.sh, gamefolder.sh,
+# dosbox.sh, administrator.sh): a scratch folder, the build's Wine prefix, a private X server and the
 # launcher on it, DOSBox's folder, and the installer's values in the registry. The sourcing
 # script sets `here` and `launcher` first. At exit, end_wine_test runs the script's
 # before_wine_test_ends where it has one, then removes what the test made.
@@ -66,4 +66,37 @@ record_installation() {
     clear_installation
     set_value DOSBOXFOLDER "$1"
     [ $# -lt 2 ] || set_value PATH "$2"
+}
+
+# set_values KEY DOSBOXFOLDER PATH [TYPE]: TYPE is the registry type of DOSBOXFOLDER (REG_SZ),
+# or REG_SZ+zero: a REG_SZ that holds DOSBOXFOLDER, a zero character and more, which reg.exe
+# cannot write; it goes in through a .reg file.
+set_values() {
+    clear_installation
+    if [ "${4:-}" = REG_SZ+zero ]; then
+        local data
+        # Wine's regedit takes hex(1) bytes in the ANSI code page, as it does a quoted text.
+        data=$(printf '%s\0more' "$2" | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//')
+        printf 'Windows Registry Editor Version 5.00\r\n\r\n[%s]\r\n"DOSBOXFOLDER"=hex(1):%s00\r\n' \
+            "${1/HKLM/HKEY_LOCAL_MACHINE}" "$data" >"$work/zero.reg"
+        wine regedit /s "$work/zero.reg"
+        # reg.exe shows the value up to its zero character.
+        wine reg query "$1" /v DOSBOXFOLDER 2>/dev/null | tr -d '\r' | grep -qF "REG_SZ    $2" \
+            || fail "the .reg file did not record DOSBOXFOLDER"
+    else
+        set_value DOSBOXFOLDER "$2" "${4:-REG_SZ}" "$1"
+    fi
+    set_value PATH "$3" REG_SZ "$1"
+}
+
+# make_game_folder PROGRAM: PROGRAM as DOSBox.exe (install_dosbox), and the game's folder
+# game_dir, C:\Games\Zelkor Deluxe, with its DOSBox configuration; its level-code file is
+# level_code_file, not made.
+make_game_folder() {
+    install_dosbox "$1"
+    game_dir="$drive_c/Games/Zelkor Deluxe"
+    level_code_file="$game_dir/dosbox_zelkor_vorrisk.conf"
+    rm -rf "$game_dir"
+    mkdir -p "$game_dir"
+    printf '[sdl]\r\nfullscreen=false\r\n' >"$game_dir/dosbox_zelkor.conf"
 }
