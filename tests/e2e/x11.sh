@@ -172,13 +172,20 @@ wait_for_box() {
         || fail "no box titled \"$1\" appeared"
 }
 
-# clipboard_of WINDOW KEYS: what the window puts on the clipboard after the keys.
+# clipboard_of WINDOW KEYS: what the window puts on the clipboard after the keys. A busy machine
+# may bring the keys to a window that has just opened before it takes them: while the clipboard
+# stays empty, they are sent again, for 5 s at most (an empty entry copies nothing).
 clipboard_of() {
     printf '' | xclip -selection clipboard >/dev/null 2>&1
     xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
-    xdotool key --clearmodifiers "${@:2}"
-    sleep 0.5
-    xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
+    local _ copied=
+    for _ in $(seq 10); do
+        xdotool key --clearmodifiers "${@:2}"
+        sleep 0.5
+        copied=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
+        [ -z "$copied" ] || break
+    done
+    printf '%s' "$copied"
 }
 
 # expect_box TITLE KEYS TEXT...: the launcher shows the box TITLE, whose copied text holds each
