@@ -169,9 +169,11 @@ for round in $(seq 12); do
     sleep "$(awk -v r="$RANDOM" -v t="$store_ms" 'BEGIN { printf "%.3f", r / 32767 * t / 1000 }')"
     kill -9 "$writer" 2>/dev/null || true
     wait "$writer" 2>/dev/null || true
-    # A process killed while Wine starts it can keep its server running with no process left;
-    # ending the server then changes nothing on disk, since the store writes the file itself.
-    timeout 20 wineserver -w || wineserver -k
+    # The prefix's processes end with the store's: a process killed while Wine starts it can
+    # keep its server running with no process left, and ending the server changes nothing on
+    # disk, since the store writes the file itself.
+    wineserver -k 2>/dev/null || true
+    wineserver -w
     without_filling "$file" | grep -qE '^zelkor (1|7{300})$' || fail "round $round: the file lost its code line"
     [ "$(without_filling "$file" | grep -c '^cycles[0-9]* = max$')" = 120 ] \
         || fail "round $round: the file lost lines"

@@ -57,7 +57,9 @@ clear_installation() {
 # set_value NAME VALUE [TYPE] [KEY]: one installer's value, REG_SZ in the 32-bit view unless
 # TYPE and KEY say otherwise.
 set_value() {
-    "${registry[@]}" reg add "${4:-$installer_key}" /v "$1" /t "${3:-REG_SZ}" /d "$2" /f >/dev/null
+    local said
+    said=$("${registry[@]}" reg add "${4:-$installer_key}" /v "$1" /t "${3:-REG_SZ}" /d "$2" /f \
+        2>&1) || fail "reg add $1 failed: $said"
 }
 
 # record_installation DOSBOXFOLDER [PATH]: the installer's values as it leaves them, and only
