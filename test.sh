@@ -77,8 +77,13 @@ fi
 
 # Tests that read the system encoding expect UTF-8.
 export LC_ALL=C.UTF-8
-# Every compile gives way to the tests beside it, some of which time what they do.
+# Every compile gives way to the tests beside it, some of which time what they do; those of the
+# builds whose tests take longest (compiles_first: the Wine tests, and the qt6 build's, which
+# alone runs the loops) go before the others'.
 export CMAKE_CXX_COMPILER_LAUNCHER="nice;-n;10" CMAKE_C_COMPILER_LAUNCHER="nice;-n;10"
+compiles_first() {
+    export CMAKE_CXX_COMPILER_LAUNCHER="nice;-n;5" CMAKE_C_COMPILER_LAUNCHER="nice;-n;5"
+}
 
 # The sources, as they are, in a folder that only its owner may enter (as mktemp -d makes it, and
 # many systems a home folder).
@@ -118,7 +123,7 @@ wait_for() {
     return "$status"
 }
 
-workflow "$project_dir" qt6 &
+(compiles_first && workflow "$project_dir" qt6) &
 qt6=$!
 linux=()
 for preset in qt5 asan fuzz; do
@@ -129,8 +134,7 @@ workflow "$again" private-qt6 &
 linux+=($!)
 
 # The Windows workflows, once Qt for Windows is built, side by side; the build's Windows program
-# and the private folder's must be the same. They are on the run's longest path (Qt for Windows
-# takes longest to build, the Wine tests to run), so their compiles go before the Linux builds'.
+# and the private folder's must be the same.
 # DOSBox for Windows is built, where it is not yet, by a test of the windows workflow's
 # (dosbox_for_windows), beside the Wine tests that do not need it.
 windows() {
@@ -140,7 +144,7 @@ windows() {
         echo "Qt for Windows could not be built; its log is $log." >&2
         return 1
     }
-    export CMAKE_CXX_COMPILER_LAUNCHER="nice;-n;5" CMAKE_C_COMPILER_LAUNCHER="nice;-n;5"
+    compiles_first
     workflow "$project_dir" windows &
     local build=$!
     workflow "$again" private-windows &
