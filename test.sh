@@ -80,9 +80,9 @@ export LC_ALL=C.UTF-8
 # Every compile gives way to the tests beside it, some of which time what they do; those of the
 # builds whose tests take longest (compiles_first: the Wine tests, and the qt6 build's, which
 # alone runs the loops) go before the others'.
-export CMAKE_CXX_COMPILER_LAUNCHER="nice;-n;10" CMAKE_C_COMPILER_LAUNCHER="nice;-n;10"
+export CMAKE_CXX_COMPILER_LAUNCHER="nice;-n;10"
 compiles_first() {
-    export CMAKE_CXX_COMPILER_LAUNCHER="nice;-n;5" CMAKE_C_COMPILER_LAUNCHER="nice;-n;5"
+    export CMAKE_CXX_COMPILER_LAUNCHER="nice;-n;5"
 }
 
 # The sources, as they are, in a folder that only its owner may enter (as mktemp -d makes it, and
